@@ -1,0 +1,35 @@
+// The keyboard: key events from the terminal, the line editor and key tests.
+#pragma once
+
+#include <cstdint>
+
+#include "console/text.h"
+
+namespace console {
+
+struct InputEvent {
+    enum class Kind { Key, Mouse, Focus, Menu, WindowSize };
+    Kind kind = Kind::Key;
+    bool pressed = true;
+    char16_t character = 0;
+    uint8_t scanCode = 0;
+    bool leftAlt = false;
+    bool rightAlt = false;
+};
+
+// True when a key press is at the head of the queue; never blocks.
+bool KeyWaiting();
+// Takes the key press at the head of the queue; the empty text when none.
+Text ReadKey();
+// Blocks until the terminal has input (or a lone Escape has timed out);
+// everything staged for the screen is sent first.
+void WaitForInput();
+// Lets the user type one line; returns it without the Enter.
+Text ReadLine();
+Text ToUpper(TextView text);
+bool TextEquals(TextView a, TextView b);
+
+// For tests: put events at the tail of the queue.
+void QueueEventForTest(const InputEvent& event);
+
+}  // namespace console
