@@ -3,8 +3,14 @@
 // Every intermediate value of the divider arithmetic, the number texts and the
 // number parser is a binary float with a 64-bit significand, the 15-bit
 // exponent range and round-to-nearest, ties-to-even. On x86-64 Linux that is
-// exactly `long double`. Code outside this header never names the underlying
-// type: it uses `Extended` and the helpers below.
+// exactly `long double`. Where `long double` is something else (a 113-bit
+// significand on 64-bit ARM, or just a double), the build uses Boost's
+// cpp_bin_float_double_extended instead, which has the same significand,
+// exponent range and rounding; the build can also be told to use it on x86
+// (GPSDO_PORTABLE_EXTENDED) so that both are tested side by side.
+//
+// Code outside this header never names the underlying type: it uses
+// `Extended` and the helpers below.
 #pragma once
 
 #include <cmath>
@@ -12,57 +18,28 @@
 #include <cstring>
 #include <limits>
 
+#if GPSDO_PORTABLE_EXTENDED
+#include <boost/multiprecision/cpp_bin_float.hpp>
+#endif
+
 namespace console {
 
+#if GPSDO_PORTABLE_EXTENDED
+using Extended = boost::multiprecision::cpp_bin_float_double_extended;
+#else
 static_assert(std::numeric_limits<long double>::radix == 2 &&
                   std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384 &&
                   std::numeric_limits<long double>::min_exponent == -16381,
-              "long double is not the 80-bit extended format (64-bit significand, "
-              "15-bit exponent); this build cannot give the right digits");
+              "long double is not the 80-bit extended format (64-bit significand, 15-bit "
+              "exponent): configure with -DGPSDO_PORTABLE_EXTENDED=ON (needs libboost-dev)");
 using Extended = long double;
+#endif
 
-// Nearest integer, ties to even (the rounding mode is never changed).
-inline Extended RoundToNearestEven(Extended x) { return std::nearbyint(x); }
-
-// Largest integer not greater than x.
-inline Extended FloorOf(Extended x) { return std::floor(x); }
-
-// One rounding to the double format, to nearest, ties to even.
-inline double ToDouble(Extended x) { return static_cast<double>(x); }
-
-// Nearest integer, ties to even, as a 32-bit signed integer; a result outside
-// the 32-bit range (or a NaN) gives -2,147,483,648.
-inline int32_t ToInt32(Extended x) {
-    Extended r = RoundToNearestEven(x);
-    if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-// Largest integer not greater than x, as a 32-bit signed integer, with the same
-// out-of-range rule as ToInt32.
-inline int32_t FloorToInt32(Extended x) {
-    Extended r = FloorOf(x);
-    if (!(r >= -2147483648.0L && r <= 2147483647.0L)) return INT32_MIN;
-    return static_cast<int32_t>(r);
-}
-
-// x raised to y as e^(y ln x), in extended precision.
-inline Extended ExpOfProductWithLog(Extended x, Extended y) { return std::exp(y * std::log(x)); }
-
-// An integer below 2^64 held exactly (the caller makes sure it is one).
-inline uint64_t ToUint64(Extended x) { return static_cast<uint64_t>(x); }
-inline Extended FromUint64(uint64_t v) { return static_cast<Extended>(v); }
-
-// significand * 2^exponent, exactly when it fits the format.
-inline Extended ScaleByPowerOfTwo(Extended x, int exponent) { return std::ldexp(x, exponent); }
-
-// The exponent e of x = f * 2^e with 0.5 <= |f| < 1 (0 for zero).
-inline int BinaryExponentOf(Extended x) {
-    int e = 0;
-    std::frexp(x, &e);
-    return e;
-}
+static_assert(std::numeric_limits<Extended>::digits == 64 &&
+                  std::numeric_limits<Extended>::max_exponent >= 16383 &&
+                  std::numeric_limits<Extended>::max_exponent <= 16384,
+              "the extended type must have a 64-bit significand and a 15-bit exponent");
 
 // The fields of the 80-bit format: sign, 15-bit biased exponent and the
 // 64-bit significand with its explicit leading bit.
@@ -71,6 +48,97 @@ struct ExtendedBits {
     uint16_t exponent = 0;
     uint64_t significand = 0;
 };
+
+#if GPSDO_PORTABLE_EXTENDED
+
+inline Extended FloorOf(Extended x) { return boost::multiprecision::floor(x); }
+inline double ToDouble(Extended x) { return x.convert_to<double>(); }
+inline Extended AbsOf(Extended x) { return boost::multiprecision::fabs(x); }
+inline bool IsNaN(Extended x) { return boost::multiprecision::isnan(x); }
+inline bool SignBitOf(Extended x) { return boost::multiprecision::signbit(x) != 0; }
+inline Extended ExpOfProductWithLog(Extended x, Extended y) {
+    return boost::multiprecision::exp(y * boost::multiprecision::log(x));
+}
+inline uint64_t ToUint64(Extended x) { return x.convert_to<uint64_t>(); }
+inline Extended FromUint64(uint64_t v) { return Extended(v); }
+inline Extended ScaleByPowerOfTwo(Extended x, int exponent) {
+    return boost::multiprecision::ldexp(x, exponent);
+}
+inline int BinaryExponentOf(Extended x) {
+    if (x == 0 || boost::multiprecision::isnan(x) || boost::multiprecision::isinf(x)) return 0;
+    int e = 0;
+    boost::multiprecision::frexp(x, &e);
+    return e;
+}
+
+// Nearest integer, ties to even. x - floor(x) is exact for every finite x.
+inline Extended RoundToNearestEven(Extended x) {
+    if (boost::multiprecision::isnan(x) || boost::multiprecision::isinf(x)) return x;
+    if (AbsOf(x) >= Extended(9223372036854775808.0)) return x;  // 2^63: already whole
+    Extended f = FloorOf(x);
+    Extended d = x - f;
+    Extended r = f;
+    if (d > Extended(0.5)) {
+        r = f + 1;
+    } else if (d == Extended(0.5)) {
+        r = FloorOf(f / 2) * 2 == f ? f : f + 1;
+    }
+    if (r == 0 && SignBitOf(x)) r = -r;
+    return r;
+}
+
+inline ExtendedBits BitsOf(Extended x) {
+    ExtendedBits bits;
+    bits.negative = SignBitOf(x);
+    if (boost::multiprecision::isnan(x)) {
+        bits.exponent = 0x7FFF;
+        bits.significand = 0xC000000000000000ULL;
+    } else if (boost::multiprecision::isinf(x)) {
+        bits.exponent = 0x7FFF;
+        bits.significand = 0x8000000000000000ULL;
+    } else if (x != 0) {
+        int e = 0;
+        Extended f = boost::multiprecision::frexp(AbsOf(x), &e);  // 0.5 <= f < 1
+        bits.significand = ToUint64(boost::multiprecision::ldexp(f, 64));
+        bits.exponent = static_cast<uint16_t>(e - 1 + 16383);
+    }
+    return bits;
+}
+
+inline Extended FromBits(const ExtendedBits& bits) {
+    Extended x;
+    if (bits.exponent == 0x7FFF) {
+        bool infinite = bits.significand == 0x8000000000000000ULL;
+        x = infinite ? std::numeric_limits<Extended>::infinity()
+                     : std::numeric_limits<Extended>::quiet_NaN();
+    } else if ((bits.significand >> 63) == 0 && bits.exponent != 0) {
+        x = std::numeric_limits<Extended>::quiet_NaN();  // unnormal: not a number
+    } else {
+        int exponent = (bits.exponent == 0 ? 1 : bits.exponent) - 16383 - 63;
+        x = ScaleByPowerOfTwo(FromUint64(bits.significand), exponent);
+    }
+    return bits.negative ? -x : x;
+}
+
+#else  // native long double
+
+inline Extended FloorOf(Extended x) { return std::floor(x); }
+inline double ToDouble(Extended x) { return static_cast<double>(x); }
+inline Extended AbsOf(Extended x) { return std::fabs(x); }
+inline bool IsNaN(Extended x) { return std::isnan(x); }
+inline bool SignBitOf(Extended x) { return std::signbit(x); }
+inline Extended ExpOfProductWithLog(Extended x, Extended y) { return std::exp(y * std::log(x)); }
+inline uint64_t ToUint64(Extended x) { return static_cast<uint64_t>(x); }
+inline Extended FromUint64(uint64_t v) { return static_cast<Extended>(v); }
+inline Extended ScaleByPowerOfTwo(Extended x, int exponent) { return std::ldexp(x, exponent); }
+inline int BinaryExponentOf(Extended x) {
+    int e = 0;
+    std::frexp(x, &e);
+    return e;
+}
+
+// Nearest integer, ties to even (the rounding mode is never changed).
+inline Extended RoundToNearestEven(Extended x) { return std::nearbyint(x); }
 
 inline ExtendedBits BitsOf(Extended x) {
     unsigned char bytes[sizeof(Extended)] = {};
@@ -92,6 +160,24 @@ inline Extended FromBits(const ExtendedBits& bits) {
     Extended x;
     std::memcpy(&x, bytes, sizeof(Extended));
     return x;
+}
+
+#endif
+
+// Nearest integer, ties to even, as a 32-bit signed integer; a result outside
+// the 32-bit range (or a NaN) gives -2,147,483,648.
+inline int32_t ToInt32(Extended x) {
+    Extended r = RoundToNearestEven(x);
+    if (!(r >= Extended(-2147483648.0) && r <= Extended(2147483647.0))) return INT32_MIN;
+    return static_cast<int32_t>(ToDouble(r));
+}
+
+// Largest integer not greater than x, as a 32-bit signed integer, with the same
+// out-of-range rule as ToInt32.
+inline int32_t FloorToInt32(Extended x) {
+    Extended r = FloorOf(x);
+    if (!(r >= Extended(-2147483648.0) && r <= Extended(2147483647.0))) return INT32_MIN;
+    return static_cast<int32_t>(ToDouble(r));
 }
 
 }  // namespace console
