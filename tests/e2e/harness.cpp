@@ -1,0 +1,419 @@
+#include "tests/e2e/harness.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+extern char** environ;
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int MillisecondsUntil(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x110000) {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += "\xEF\xBF\xBD";  // U+FFFD
+    }
+}
+
+int ColorNumber(const VTermColor& color, bool foreground) {
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
+        return kDefaultColor;
+    }
+    if (VTERM_COLOR_IS_INDEXED(&color) && color.indexed.idx < 16) {
+        return ConsoleColorOfAnsi(color.indexed.idx);
+    }
+    return kOtherColor;
+}
+
+std::string ColorName(int color) {
+    if (color == kDefaultColor) return "def";
+    if (color == kOtherColor) return "other";
+    return std::to_string(color);
+}
+
+}  // namespace
+
+// Glue between libvterm's C callbacks and the session.
+struct Callbacks {
+    static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Session*>(user)->cursorVisible_ = value->boolean;
+        return 1;
+    }
+    static void Output(const char* bytes, size_t length, void* user) {
+        auto* session = static_cast<Session*>(user);
+        if (!session->options_.answerQueries || session->master_ < 0) return;
+        while (length > 0) {
+            ssize_t n = write(session->master_, bytes, length);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return;
+            bytes += n;
+            length -= static_cast<size_t>(n);
+        }
+    }
+};
+
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr, nullptr, nullptr, &Callbacks::SetTermProp, nullptr, nullptr, nullptr, nullptr,
+};
+
+int ConsoleColorOfAnsi(int ansiIndex) {
+    static constexpr int kConsoleOfAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    if (ansiIndex < 0 || ansiIndex > 15) return kOtherColor;
+    return (ansiIndex & 8) + kConsoleOfAnsi[ansiIndex & 7];
+}
+
+std::string CompareTermios(const termios& before, const termios& after) {
+    std::string differences;
+    char line[128];
+    auto flags = [&](const char* name, tcflag_t a, tcflag_t b) {
+        if (a == b) return;
+        std::snprintf(line, sizeof line, "%s 0x%x -> 0x%x; ", name, unsigned(a), unsigned(b));
+        differences += line;
+    };
+    flags("c_iflag", before.c_iflag, after.c_iflag);
+    flags("c_oflag", before.c_oflag, after.c_oflag);
+    flags("c_cflag", before.c_cflag, after.c_cflag);
+    flags("c_lflag", before.c_lflag, after.c_lflag);
+    for (int i = 0; i < NCCS; ++i) {
+        if (before.c_cc[i] == after.c_cc[i]) continue;
+        std::snprintf(line, sizeof line, "c_cc[%d] %u -> %u; ", i, unsigned(before.c_cc[i]),
+                      unsigned(after.c_cc[i]));
+        differences += line;
+    }
+    if (cfgetispeed(&before) != cfgetispeed(&after) || cfgetospeed(&before) != cfgetospeed(&after)) {
+        differences += "speed differs; ";
+    }
+    return differences;
+}
+
+std::string ExitStatus::Describe() const {
+    if (exited) return "exit status " + std::to_string(code);
+    return "killed by signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
+}
+
+Session::Session() = default;
+
+Session::~Session() {
+    if (pid_ > 0 && !status_) {
+        kill(pid_, SIGKILL);
+        int raw = 0;
+        while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (vterm_ != nullptr) vterm_free(vterm_);
+    if (master_ >= 0) close(master_);
+    if (slave_ >= 0) close(slave_);
+}
+
+bool Session::Start(const LaunchOptions& options) {
+    if (pid_ > 0) {
+        error_ = "already started";
+        return false;
+    }
+    options_ = options;
+    columns_ = options.columns;
+    rows_ = options.rows;
+
+    std::vector<std::string> command = options.command;
+    if (command.empty()) command.push_back(GPSDO_PROGRAM);
+
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns_);
+    size.ws_row = static_cast<unsigned short>(rows_);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
+        error_ = std::string("openpty: ") + std::strerror(errno);
+        return false;
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (tcgetattr(slave_, &termiosBefore_) != 0) {
+        error_ = std::string("tcgetattr: ") + std::strerror(errno);
+        return false;
+    }
+
+    int stdoutFd = -1;
+    if (!options.stdoutFile.empty()) {
+        stdoutFd = open(options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (stdoutFd < 0) {
+            error_ = "open " + options.stdoutFile + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+
+    // Everything the child needs is built before the fork.
+    std::vector<char*> argv;
+    for (auto& arg : command) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        std::string_view e(*entry);
+        if (e.starts_with("TERM=") || e.starts_with("COLUMNS=") || e.starts_with("LINES=")) continue;
+        environment.emplace_back(e);
+    }
+    environment.push_back("TERM=" + options.term);
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    pid_ = fork();
+    if (pid_ < 0) {
+        error_ = std::string("fork: ") + std::strerror(errno);
+        if (stdoutFd >= 0) close(stdoutFd);
+        return false;
+    }
+    if (pid_ == 0) {
+        close(master_);
+        int slave = dup(slave_);  // login_tty closes it; the original keeps FD_CLOEXEC
+        if (slave < 0 || login_tty(slave) != 0) _exit(126);
+        if (stdoutFd >= 0) dup2(stdoutFd, STDOUT_FILENO);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        for (int sig = 1; sig < NSIG; ++sig) {
+            if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        const char message[] = "e2e harness: exec failed\r\n";
+        (void)!write(STDERR_FILENO, message, sizeof message - 1);
+        _exit(127);
+    }
+    if (stdoutFd >= 0) close(stdoutFd);
+
+    vterm_ = vterm_new(rows_, columns_);
+    vterm_set_utf8(vterm_, 1);
+    vterm_output_set_callback(vterm_, &Callbacks::Output, this);
+    screen_ = vterm_obtain_screen(vterm_);
+    vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+    return true;
+}
+
+bool Session::Drain() {
+    bool any = false;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            output_.append(buffer, static_cast<size_t>(n));
+            vterm_input_write(vterm_, buffer, static_cast<size_t>(n));
+            any = true;
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return any;  // EAGAIN: nothing more for now; EIO / 0: no writer
+    }
+}
+
+bool Session::PollOnce(int timeoutMs) {
+    pollfd fd{master_, POLLIN, 0};
+    int ready = poll(&fd, 1, timeoutMs);
+    if (ready <= 0) return false;
+    return Drain();
+}
+
+void Session::Reap(int options) {
+    if (pid_ <= 0 || status_) return;
+    int raw = 0;
+    pid_t got;
+    do {
+        got = waitpid(pid_, &raw, options);
+    } while (got < 0 && errno == EINTR);
+    if (got != pid_) return;
+    ExitStatus status;
+    status.exited = WIFEXITED(raw);
+    status.code = status.exited ? WEXITSTATUS(raw) : 0;
+    status.signal = WIFSIGNALED(raw) ? WTERMSIG(raw) : 0;
+    status_ = status;
+}
+
+void Session::Type(std::string_view bytes) {
+    if (master_ < 0) return;
+    auto deadline = Clock::now() + std::chrono::milliseconds(kDefaultTimeoutMs);
+    while (!bytes.empty()) {
+        // Keep reading while writing so that neither side can block the other.
+        pollfd fd{master_, POLLIN | POLLOUT, 0};
+        if (poll(&fd, 1, MillisecondsUntil(deadline)) <= 0) return;
+        if (fd.revents & POLLIN) Drain();
+        if (fd.revents & POLLOUT) {
+            ssize_t n = write(master_, bytes.data(), bytes.size());
+            if (n > 0) bytes.remove_prefix(static_cast<size_t>(n));
+            else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+        }
+    }
+}
+
+bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
+    if (master_ < 0) return false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    Drain();
+    for (;;) {
+        if (predicate()) return true;
+        Reap(WNOHANG);
+        if (status_) {
+            // The program has ended: take in what is still on its way.
+            while (PollOnce(50)) {
+            }
+            return predicate();
+        }
+        int left = MillisecondsUntil(deadline);
+        if (left == 0) return false;
+        // Short slices only so that the end of the program is noticed.
+        PollOnce(left < 50 ? left : 50);
+    }
+}
+
+bool Session::WaitForQuiet(int quietMs, int timeoutMs) {
+    if (master_ < 0) return false;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int left = MillisecondsUntil(deadline);
+        int slice = quietMs < left ? quietMs : left;
+        if (slice <= 0) return false;
+        if (!PollOnce(slice)) return slice == quietMs;
+    }
+}
+
+bool Session::WaitForText(std::string_view text, int timeoutMs) {
+    return WaitUntil([&] { return FindRow(text) != 0; }, timeoutMs);
+}
+
+bool Session::WaitForCursorAfter(std::string_view text, int timeoutMs) {
+    return WaitUntil([&] { return CursorAfter(text); }, timeoutMs);
+}
+
+ScreenCell Session::CellAt(int column, int row) const {
+    ScreenCell result;
+    result.text = " ";
+    if (screen_ == nullptr || column < 1 || column > columns_ || row < 1 || row > rows_) return result;
+    VTermScreenCell cell{};
+    if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return result;
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) {
+        result.text.clear();  // right half of a wide character
+    } else if (cell.chars[0] != 0) {
+        result.text.clear();
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+            result.chars += static_cast<char32_t>(cell.chars[i]);
+            AppendUtf8(result.text, static_cast<char32_t>(cell.chars[i]));
+        }
+    }
+    result.foreground = ColorNumber(cell.fg, true);
+    result.background = ColorNumber(cell.bg, false);
+    if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+    return result;
+}
+
+std::string Session::RowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= columns_; ++column) text += CellAt(column, row).text;
+    return text;
+}
+
+int Session::FindRow(std::string_view text, int from) const {
+    for (int row = from < 1 ? 1 : from; row <= rows_; ++row) {
+        if (RowText(row).find(text) != std::string::npos) return row;
+    }
+    return 0;
+}
+
+bool Session::CursorAfter(std::string_view text) const {
+    CursorPos cursor = Cursor();
+    int first = cursor.column - static_cast<int>(text.size());
+    if (first < 1) return false;
+    std::string before;
+    for (int column = first; column < cursor.column; ++column) before += CellAt(column, cursor.row).text;
+    return before == text;
+}
+
+CursorPos Session::Cursor() const {
+    if (vterm_ == nullptr) return {};
+    VTermPos pos{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vterm_), &pos);
+    return CursorPos{pos.col + 1, pos.row + 1};
+}
+
+std::string Session::Dump() const {
+    std::string dump;
+    CursorPos cursor = Cursor();
+    dump += "cursor at column " + std::to_string(cursor.column) + ", row " + std::to_string(cursor.row) +
+            (cursorVisible_ ? ", visible" : ", hidden");
+    if (status_) dump += "; program ended: " + status_->Describe();
+    dump += "\n";
+    for (int row = 1; row <= rows_; ++row) {
+        std::string text = RowText(row);
+        size_t end = text.find_last_not_of(' ');
+        if (end == std::string::npos) continue;
+        char label[16];
+        std::snprintf(label, sizeof label, "%2d|", row);
+        dump += label + text.substr(0, end + 1) + "|\n   colours (fg/bg):";
+        int runStart = 1;
+        ScreenCell first = CellAt(1, row);
+        for (int column = 2; column <= columns_ + 1; ++column) {
+            ScreenCell cell = column <= columns_ ? CellAt(column, row) : ScreenCell{};
+            bool same = column <= columns_ && cell.foreground == first.foreground &&
+                        cell.background == first.background;
+            if (same) continue;
+            dump += " " + std::to_string(runStart) + "-" + std::to_string(column - 1) + ":" +
+                    ColorName(first.foreground) + "/" + ColorName(first.background);
+            runStart = column;
+            first = cell;
+        }
+        dump += "\n";
+    }
+    return dump;
+}
+
+bool Session::Running() {
+    Reap(WNOHANG);
+    return pid_ > 0 && !status_;
+}
+
+void Session::SendSignal(int signal) {
+    if (Running()) kill(pid_, signal);
+}
+
+std::optional<ExitStatus> Session::WaitForExit(int timeoutMs) {
+    WaitUntil([this] { return status_.has_value(); }, timeoutMs);
+    return status_;
+}
+
+termios Session::TermiosNow() const {
+    termios now{};
+    if (slave_ >= 0) tcgetattr(slave_, &now);
+    return now;
+}
+
+}  // namespace e2e

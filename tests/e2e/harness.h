@@ -1,0 +1,154 @@
+// End-to-end harness: runs a program in a pseudo-terminal and keeps a model
+// of the terminal's screen (libvterm) that tests read back cell by cell.
+//
+// Typical use:
+//   e2e::Session s;
+//   ASSERT_TRUE(s.Start()) << s.Error();
+//   ASSERT_TRUE(s.WaitForCursorAfter("Output Freq 1 , Hz (or MHz < 500) .. ")) << s.Dump();
+//   s.Type("q");
+//   auto status = s.WaitForExit();
+//
+// One thread, no background reading: the program's output is taken in only
+// while the test waits (or types), by poll on the pty master.
+#pragma once
+
+#include <termios.h>
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace e2e {
+
+inline constexpr int kDefaultTimeoutMs = 5000;
+
+// A colour that the program never set (the terminal's default).
+inline constexpr int kDefaultColor = -1;
+// A colour outside the 16-colour palette (256-colour index or RGB).
+inline constexpr int kOtherColor = -2;
+
+struct LaunchOptions {
+    // argv of the program to run; empty runs gpsdo-dividers.
+    std::vector<std::string> command;
+    // When not empty, the child's standard output goes to this file
+    // (created or truncated); standard error stays on the terminal.
+    std::string stdoutFile;
+    std::string term = "xterm-256color";
+    int columns = 80;
+    int rows = 60;
+    // Whether the terminal model's replies (cursor reports, device
+    // attributes) are sent back to the program. Off: nothing is answered.
+    bool answerQueries = false;
+};
+
+struct ScreenCell {
+    std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide character
+    std::u32string chars;
+    int foreground = kDefaultColor;  // console colour number 0-15, or kDefaultColor / kOtherColor
+    int background = kDefaultColor;
+};
+
+struct CursorPos {
+    int column = 1;  // 1-based
+    int row = 1;     // 1-based
+    bool operator==(const CursorPos&) const = default;
+};
+
+struct ExitStatus {
+    bool exited = false;  // ended through exit(); else killed by a signal
+    int code = 0;         // exit status when exited
+    int signal = 0;       // the signal when killed
+    std::string Describe() const;
+};
+
+// Console colour number of an ANSI colour index 0-15 (red is 1 in ANSI, 4 on
+// the console: the console numbers have blue as bit 0 and red as bit 2).
+int ConsoleColorOfAnsi(int ansiIndex);
+
+// "" when both hold the same modes, flags and control characters; otherwise
+// a description of what differs.
+std::string CompareTermios(const termios& before, const termios& after);
+
+class Session {
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    // Opens the pty, forks and executes the program. False (see Error())
+    // when any of it fails.
+    bool Start(const LaunchOptions& options = {});
+    const std::string& Error() const { return error_; }
+
+    // Sends bytes to the program as if typed (a paste when several).
+    void Type(std::string_view bytes);
+
+    // Takes in output until predicate() holds (true) or timeoutMs pass, or
+    // the program has ended and all its output is in (false).
+    bool WaitUntil(const std::function<bool()>& predicate, int timeoutMs = kDefaultTimeoutMs);
+    // Takes in output until none has come for quietMs (true), or timeoutMs
+    // pass (false).
+    bool WaitForQuiet(int quietMs = 200, int timeoutMs = kDefaultTimeoutMs);
+    // Some row contains text.
+    bool WaitForText(std::string_view text, int timeoutMs = kDefaultTimeoutMs);
+    // The cells just left of the cursor, on its row, hold text.
+    bool WaitForCursorAfter(std::string_view text, int timeoutMs = kDefaultTimeoutMs);
+
+    int Columns() const { return columns_; }
+    int Rows() const { return rows_; }
+    ScreenCell CellAt(int column, int row) const;  // 1-based
+    std::string RowText(int row) const;            // every cell of the row
+    // First row (1-based) whose text contains text, searching from row
+    // `from`; 0 when none.
+    int FindRow(std::string_view text, int from = 1) const;
+    bool CursorAfter(std::string_view text) const;
+    CursorPos Cursor() const;
+    bool CursorVisible() const { return cursorVisible_; }
+    // Rows with text, each followed by its runs of colours; for failure
+    // messages.
+    std::string Dump() const;
+    // Everything the program has written so far, as received.
+    const std::string& Output() const { return output_; }
+
+    bool Running();
+    pid_t Pid() const { return pid_; }
+    void SendSignal(int signal);
+    // Waits for the program to end, taking in its output meanwhile.
+    std::optional<ExitStatus> WaitForExit(int timeoutMs = kDefaultTimeoutMs);
+
+    // The terminal's modes as the pty had them before the program started,
+    // and as they are now.
+    const termios& TermiosBefore() const { return termiosBefore_; }
+    termios TermiosNow() const;
+
+private:
+    // Reads what the master has without blocking; true when anything came.
+    bool Drain();
+    // Polls the master for up to timeoutMs and takes in what arrives.
+    bool PollOnce(int timeoutMs);
+    void Reap(int options);
+    friend struct Callbacks;
+
+    LaunchOptions options_;
+    std::string error_;
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the modes can be read after the program ends
+    pid_t pid_ = -1;
+    std::optional<ExitStatus> status_;
+    termios termiosBefore_{};
+    VTerm* vterm_ = nullptr;
+    VTermScreen* screen_ = nullptr;
+    int columns_ = 80;
+    int rows_ = 60;
+    bool cursorVisible_ = true;
+    std::string output_;
+};
+
+}  // namespace e2e

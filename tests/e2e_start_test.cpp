@@ -1,0 +1,250 @@
+// The real program in a terminal: the start screen, the key that ends a
+// pass, and how the terminal is left behind.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::Session;
+
+constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
+constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
+constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
+constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
+constexpr int kFirstPromptRow = 23;
+
+struct Segment {
+    std::string_view text;
+    int colour;
+};
+
+// The start screen row by row, then the empty row and the first prompt.
+const std::vector<std::vector<Segment>> kStartScreen = {
+    {{"    Settings for the Varnock two-channel GPSDO.", 15}, {"      Divider planner, December 2026", 3}},
+    {},
+    {{"   Input the two wanted output frequencies. Values less than 500 will be", 2}},
+    {{"   interpreted as being in MHz, higher numbers are Hz. Pressing [rtn] without", 2}},
+    {{"   entering any number recalls the value used previously. If a valid solution", 2}},
+    {{"   is possible, values will be generated for N1_HS,    NC1_LS   and NC2_LS", 2}},
+    {},
+    {{"   Enter a reference input to the Si5328 from the GPS source. Any value below", 2}},
+    {{"   800 will be taken as MHz, otherwise Hz.  [rtn] recalls the previous value.", 2}},
+    {{"   Note that the M8 GPS Module used in the Varnock Source requires frequencies ", 2}},
+    {{"   to be an integer number of Hz", 2}},
+    {{"   If a solution is possible, one or more values will be shown for Fcomp with", 2}},
+    {{"   associated settings for N31, N2_HS and N2_LS.", 2}},
+    {},
+    {{"   These may not be a complete set - other options will be possible", 2}},
+    {},
+    {{"   When specifying frequencies with recurring decimals, enter at least", 2}},
+    {{"   15 decimal places   eg 66.666666666666666 or 14.285714285714285 [MHz]", 2}},
+    {},
+    {{"   @@@@@@@@@@ THIS SOFTWARE CAN NOT FIND ALL POSSIBLE SOLUTIONS @@@@@@@@@@@", 14}},
+    {{"===========================================================================", 7}},
+    {},
+    {{kF1Prompt, 7}},
+};
+
+// Rows 1 to lastRow of the start screen: the text exactly, the colour of
+// every character, and a black background throughout.
+void ExpectStartScreen(const Session& s, int lastRow = static_cast<int>(kStartScreen.size())) {
+    for (int row = 1; row <= lastRow; ++row) {
+        size_t i = static_cast<size_t>(row) - 1;
+        std::string text;
+        std::vector<int> colours;
+        for (const Segment& segment : kStartScreen[i]) {
+            text += segment.text;
+            colours.insert(colours.end(), segment.text.size(), segment.colour);
+        }
+        text.resize(s.Columns(), ' ');
+        EXPECT_EQ(s.RowText(row), text) << "row " << row << "\n" << s.Dump();
+        std::string wrong;
+        for (int column = 1; column <= s.Columns(); ++column) {
+            e2e::ScreenCell cell = s.CellAt(column, row);
+            bool shown = text[column - 1] != ' ';
+            if ((shown && cell.foreground != colours[column - 1]) || cell.background != 0) {
+                wrong += " " + std::to_string(column) + ":" + std::to_string(cell.foreground) + "/" +
+                         std::to_string(cell.background);
+            }
+        }
+        EXPECT_EQ(wrong, "") << "row " << row << ", cells with a wrong colour (column:fg/bg)\n" << s.Dump();
+    }
+}
+
+bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt); }
+
+// The row just above the cursor holds the key prompt and the cursor waits at
+// the start of the row below it.
+bool KeyPromptShown(const Session& s) {
+    e2e::CursorPos cursor = s.Cursor();
+    return cursor.column == 1 && cursor.row > 1 && s.RowText(cursor.row - 1).starts_with(kKeyPrompt);
+}
+
+// Enter at the three prompts of the first pass, up to the key prompt.
+void CompleteFirstPass(Session& s) {
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); })) << s.Dump();
+}
+
+void StartProgram(Session& s, const e2e::LaunchOptions& options = {}) {
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+}
+
+TEST(StartScreen, ShowsEveryLineInItsColourThenTheFirstPrompt) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{static_cast<int>(kF1Prompt.size()) + 1, kFirstPromptRow}));
+    EXPECT_TRUE(s.CursorVisible());
+    ExpectStartScreen(s);
+}
+
+TEST(StartScreen, PastedEscapeSequenceStaysText) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("\x1b[31m\x1b[2J");
+    s.Type("7");
+    ASSERT_TRUE(s.WaitForCursorAfter("7")) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+
+    // The start screen is intact, and the echo after the prompt is
+    // printable and in the prompt's colour, the 7 included.
+    ExpectStartScreen(s, kFirstPromptRow - 1);
+    ASSERT_TRUE(s.RowText(kFirstPromptRow).starts_with(kF1Prompt)) << s.Dump();
+    EXPECT_EQ(s.Cursor().row, kFirstPromptRow) << s.Dump();
+    for (int column = static_cast<int>(kF1Prompt.size()) + 1; column < s.Cursor().column; ++column) {
+        e2e::ScreenCell cell = s.CellAt(column, kFirstPromptRow);
+        ASSERT_EQ(cell.text.size(), 1u) << "column " << column << "\n" << s.Dump();
+        EXPECT_TRUE(cell.text[0] > ' ' && cell.text[0] < 0x7f) << "column " << column << "\n" << s.Dump();
+        EXPECT_EQ(cell.foreground, 7) << "column " << column << "\n" << s.Dump();
+        EXPECT_EQ(cell.background, 0) << "column " << column;
+    }
+}
+
+struct QuitCase {
+    const char* name;
+    const char* key;
+};
+
+class QuitKey : public testing::TestWithParam<QuitCase> {};
+
+TEST_P(QuitKey, EndsWithStatusZeroAndPutsTheTerminalBack) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    EXPECT_NE(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "")
+        << "the program runs with the terminal's modes unchanged";
+
+    s.Type(GetParam().key);
+    auto status = s.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_TRUE(status->exited) << status->Describe();
+    EXPECT_EQ(status->code, 0) << status->Describe();
+    EXPECT_EQ(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "");
+    EXPECT_TRUE(s.CursorVisible());
+    // The last screen stays showing.
+    EXPECT_NE(s.FindRow(kKeyPrompt), 0) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, QuitKey,
+                         testing::Values(QuitCase{"lower_q", "q"}, QuitCase{"upper_Q", "Q"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class OtherKey : public testing::TestWithParam<QuitCase> {};
+
+// Any other key: an empty row below the key prompt, then a fresh F1 prompt
+// with nothing typed after it.
+TEST_P(OtherKey, StartsAnotherPass) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+
+    s.Type(GetParam().key);
+    ASSERT_TRUE(s.WaitUntil([&] {
+        e2e::CursorPos cursor = s.Cursor();
+        return cursor.row > 2 && s.CursorAfter(kF1Prompt) &&
+               cursor.column == static_cast<int>(kF1Prompt.size()) + 1 &&
+               s.RowText(cursor.row - 2).starts_with(kKeyPrompt);
+    })) << s.Dump();
+    e2e::CursorPos cursor = s.Cursor();
+    EXPECT_EQ(s.RowText(cursor.row - 1), std::string(s.Columns(), ' ')) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+    EXPECT_TRUE(s.Running());
+    EXPECT_EQ(s.Cursor(), cursor) << "something was typed into the new prompt\n" << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, OtherKey,
+                         testing::Values(QuitCase{"space", " "}, QuitCase{"enter", "\r"},
+                                         QuitCase{"up", "\x1b[A"}, QuitCase{"f1", "\x1bOP"},
+                                         QuitCase{"escape", "\x1b"}, QuitCase{"alt_q", "\x1bq"},
+                                         QuitCase{"ctrl_q", "\x11"}, QuitCase{"ctrl_c", "\x03"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Terminal, TerminateSignalPutsTheModesBack) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    EXPECT_NE(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "")
+        << "the program runs with the terminal's modes unchanged";
+    s.SendSignal(SIGTERM);
+    auto status = s.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running after SIGTERM\n" << s.Dump();
+    EXPECT_EQ(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "");
+    EXPECT_TRUE(s.CursorVisible());
+}
+
+// A file in /tmp, removed again when the test ends.
+struct TempFile {
+    std::string path;
+    TempFile() {
+        char name[] = "/tmp/gpsdo-stdout-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+        }
+    }
+    ~TempFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+    std::string Content() const {
+        std::stringstream content;
+        content << std::ifstream(path).rdbuf();
+        return content.str();
+    }
+};
+
+TEST(Terminal, RedirectedStandardOutputStaysEmpty) {
+    TempFile file;
+    ASSERT_FALSE(file.path.empty());
+    Session s;
+    e2e::LaunchOptions options;
+    options.stdoutFile = file.path;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s, options));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    ExpectStartScreen(s);
+    EXPECT_EQ(file.Content(), "");
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    s.Type("q");
+    auto status = s.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    EXPECT_EQ(status->code, 0) << status->Describe();
+    EXPECT_EQ(file.Content(), "");
+}
+
+}  // namespace
