@@ -43,7 +43,8 @@ bool IsExponentLetter(char16_t c) { return c == u'E' || c == u'e' || c == u'D' |
 // A signed zero.
 Extended SignedZero(bool negative) { return negative ? -Extended(0) : Extended(0); }
 
-// The digits and the suffix of a decimal number: sign, mantissa, exponent.
+// A decimal number: an optional sign, digits with at most one point, and an
+// optional exponent.
 Extended ScanDecimal(TextView s) {
     std::size_t i = 0;
     const std::size_t n = s.size();

@@ -212,7 +212,9 @@ TEST(ParseNumber, NonAsciiEndsTheNumber) {
     };
     for (const Case& c : cases) {
         std::string where;
-        for (char16_t ch : c.typed) where += ch < 128 ? std::string(1, static_cast<char>(ch)) : "<U+" + std::to_string(ch) + ">";
+        for (char16_t ch : c.typed) {
+            where += ch < 128 ? std::string(1, static_cast<char>(ch)) : "<" + std::to_string(ch) + ">";
+        }
         ExpectSameDouble(c.expected, ParseNumber(c.typed), where);
     }
 }
@@ -309,8 +311,11 @@ TEST(PowerOfTen, LargePowers) {
         EXPECT_EQ(c.exponent, bits.exponent) << c.n;
         EXPECT_EQ(Hex(c.significand), Hex(bits.significand)) << c.n;
     }
-    EXPECT_TRUE(std::isinf(PowerOfTen(4933)));
-    EXPECT_TRUE(std::isinf(PowerOfTen(9000)));
+    for (int n : {4933, 5000, 8192, 9000}) {
+        const ExtendedBits bits = BitsOf(PowerOfTen(n));  // infinity
+        EXPECT_EQ(0x7FFF, bits.exponent) << n;
+        EXPECT_EQ(Hex(0x8000000000000000ULL), Hex(bits.significand)) << n;
+    }
 }
 
 // A double printed with 17 significant digits reads back as that double,
