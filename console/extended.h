@@ -172,6 +172,20 @@ inline int32_t ToInt32(Extended x) {
     return static_cast<int32_t>(ToDouble(r));
 }
 
+// ToInt32 for loops that round hundreds of thousands of times. In the one
+// rounding mode the program runs in, rint gives exactly what nearbyint gives;
+// it merely leaves the inexact flag raised, which nothing reads, and skips
+// saving and restoring the floating-point environment (ten times faster).
+inline int32_t ToInt32Fast(Extended x) {
+#if GPSDO_PORTABLE_EXTENDED
+    return ToInt32(x);
+#else
+    Extended r = std::rint(x);
+    if (!(r >= Extended(-2147483648.0) && r <= Extended(2147483647.0))) return INT32_MIN;
+    return static_cast<int32_t>(r);
+#endif
+}
+
 // Largest integer not greater than x, as a 32-bit signed integer, with the same
 // out-of-range rule as ToInt32.
 inline int32_t FloorToInt32(Extended x) {
