@@ -53,6 +53,17 @@ void MoveCursor(int column, int row);
 std::pair<int, int> ScreenSize();  // (columns, rows)
 bool ScrollPending();
 
+// Whether the cursor is shown; the line editor shows it while a line is typed.
+bool CursorVisible();
+void SetCursorVisible(bool visible);
+
+// The terminal has changed size: the grid takes columns x rows. What fits is
+// kept (when rows are lost, the top rows go, as few as keep the cursor's row on
+// the screen), added cells are blank in the current colours, the cursor stays
+// on its cell or is clamped to the last column, and the whole grid is drawn
+// again.
+void ResizeScreen(int columns, int rows);
+
 // For tests: a fresh screen of the given size with no terminal behind it.
 void ResetScreenForTest(int columns, int rows);
 

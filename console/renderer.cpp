@@ -1,0 +1,299 @@
+// The renderer: draws the screen grid on an ECMA-48 terminal.
+//
+// These are all the bytes it ever sends (CSI is ESC [):
+//   CSI row ; column H     cursor position (CUP)
+//   CSI fg ; bg m          select graphic rendition, always two explicit
+//                          colour codes: foreground 30-37 or 90-97,
+//                          background 40-47 or 100-107
+//   CSI H CSI 2 J          cursor home, erase the whole display (clear)
+//   LF                     with the cursor on the last row: scroll up one row,
+//                          the top row goes into the terminal's scrollback
+//   CSI 2 K                erase the row (the row a scroll brought in)
+//   CSI ? 25 l, CSI ? 25 h hide and show the cursor
+//   CSI 8 ; rows ; columns t   ask the terminal window for a size
+//   printable ASCII 32-126, and UTF-8 of a few one-column letters
+// Nothing a user types is ever sent as a control: a cell whose character is
+// not known to take exactly one column is drawn as "?".
+//
+// Output is staged and sent in one write at each flush (large batches in a
+// few). The cursor is hidden while a batch is drawn and shown at the grid's
+// cursor at the end of the flush. After a run that reaches the last column
+// the terminal's cursor (possibly in its wrap-pending state) is taken as
+// unknown, so the next output and the end of the flush position it
+// explicitly.
+#include "console/renderer.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console/terminal.h"
+
+namespace console {
+namespace {
+
+constexpr int kForegroundCodes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+constexpr size_t kSendAt = 32 * 1024;  // a batch this large is sent before it grows further
+
+struct Renderer {
+    int fd = -1;
+    bool capture = false;
+    bool utf8 = false;
+    bool drawn = false;        // anything drawn yet
+    std::string staged;
+    std::string captured;
+    // What the terminal shows, as far as it is known.
+    bool cursorKnown = false;
+    int cursorColumn = 1;
+    int cursorRow = 1;
+    int attribute = -1;  // -1: unknown
+    bool cursorShown = true;
+};
+
+Renderer out;
+
+bool Attached() { return out.fd >= 0 || out.capture; }
+
+int CurrentAttribute() {
+    const ConsoleState& s = Screen();
+    return s.foreground + 16 * s.background;
+}
+
+void AppendNumber(std::string& text, int value) {
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u : static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n > 0) text += digits[--n];
+}
+
+// Writes all of text to fd; what cannot be written is dropped.
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+void SendStaged() {
+    if (out.staged.empty()) return;
+    if (out.capture) {
+        out.captured += out.staged;
+    } else if (!WriteAll(out.fd, out.staged)) {
+        out.cursorKnown = false;
+        out.attribute = -1;
+    }
+    out.staged.clear();
+}
+
+// Starts drawing: false when there is no terminal. Hides the cursor for the
+// batch.
+bool BeginDrawing() {
+    if (!Attached()) return false;
+    out.drawn = true;
+    if (out.staged.size() >= kSendAt) SendStaged();
+    if (out.cursorShown) {
+        out.staged += "\x1b[?25l";
+        out.cursorShown = false;
+    }
+    return true;
+}
+
+void MoveTo(int column, int row) {
+    if (out.cursorKnown && out.cursorColumn == column && out.cursorRow == row) return;
+    out.staged += "\x1b[";
+    AppendNumber(out.staged, row);
+    out.staged += ';';
+    AppendNumber(out.staged, column);
+    out.staged += 'H';
+    out.cursorKnown = true;
+    out.cursorColumn = column;
+    out.cursorRow = row;
+}
+
+void UseAttribute(int attribute) {
+    if (out.attribute == attribute) return;
+    int foreground = attribute & 15, background = (attribute >> 4) & 15;
+    out.staged += "\x1b[";
+    AppendNumber(out.staged, kForegroundCodes[foreground]);
+    out.staged += ';';
+    AppendNumber(out.staged, kForegroundCodes[background] + 10);
+    out.staged += 'm';
+    out.attribute = attribute;
+}
+
+void ShowCursor(bool shown) {
+    if (out.cursorShown == shown) return;
+    out.staged += shown ? "\x1b[?25h" : "\x1b[?25l";
+    out.cursorShown = shown;
+}
+
+// Letters and signs that every UTF-8 terminal shows in exactly one column.
+bool OneColumnLetter(char16_t c) {
+    if (c >= 0xA0 && c <= 0xFF) return c != 0xAD;  // Latin-1, not the soft hyphen
+    if (c >= 0x100 && c <= 0x24F) return true;      // Latin Extended-A and -B
+    if (c >= 0x370 && c <= 0x3FF) {                 // Greek, assigned codes only
+        return !(c == 0x378 || c == 0x379 || (c >= 0x380 && c <= 0x383) || c == 0x38B || c == 0x38D ||
+                 c == 0x3A2);
+    }
+    if (c >= 0x400 && c <= 0x4FF) return c < 0x483 || c > 0x489;  // Cyrillic, no combining marks
+    return false;
+}
+
+void AppendGlyph(std::string& text, char16_t code, bool utf8) {
+    if (code >= 0x20 && code <= 0x7E) {
+        text += static_cast<char>(code);
+    } else if (utf8 && OneColumnLetter(code)) {
+        text += static_cast<char>(0xC0 | (code >> 6));
+        text += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        text += '?';
+    }
+}
+
+// Cells from column on, count of them, on row; positions the cursor first.
+void StageCells(int column, int row, int count) {
+    const ConsoleState& s = Screen();
+    MoveTo(column, row);
+    const Cell* cell = &CellAt(column, row);
+    for (int i = 0; i < count; ++i) {
+        UseAttribute(cell[i].attribute);
+        AppendGlyph(out.staged, cell[i].character, out.utf8);
+    }
+    if (column + count > s.columns)
+        out.cursorKnown = false;  // the terminal may be waiting to wrap
+    else
+        out.cursorColumn = column + count;
+}
+
+}  // namespace
+
+std::string GlyphOf(char16_t code, bool utf8) {
+    std::string text;
+    AppendGlyph(text, code, utf8);
+    return text;
+}
+
+void AttachRenderer(int fd, bool utf8) {
+    out = Renderer{};
+    out.fd = fd;
+    out.utf8 = utf8;
+}
+
+void DetachRenderer() { out = Renderer{}; }
+
+bool RendererAttached() { return Attached(); }
+
+void DrawCells(int column, int row, int count) {
+    if (count <= 0 || !BeginDrawing()) return;
+    StageCells(column, row, count);
+}
+
+void DrawScroll() {
+    if (!BeginDrawing()) return;
+    MoveTo(1, Screen().rows);
+    out.staged += '\n';
+    UseAttribute(CurrentAttribute());
+    out.staged += "\x1b[2K";
+}
+
+void DrawClear() {
+    if (!BeginDrawing()) return;
+    UseAttribute(CurrentAttribute());
+    out.staged += "\x1b[H\x1b[2J";
+    out.cursorKnown = true;
+    out.cursorColumn = 1;
+    out.cursorRow = 1;
+}
+
+void DrawWholeScreen() {
+    if (!BeginDrawing()) return;
+    // A terminal that changed size may have moved its cursor or reflowed its
+    // text; nothing of what it shows is taken as known.
+    out.cursorKnown = false;
+    out.attribute = -1;
+    DrawClear();
+    const ConsoleState& s = Screen();
+    int clearBackground = CurrentAttribute() >> 4;
+    for (int row = 1; row <= s.rows; ++row) {
+        // Blanks at the end of the row show as the clear left them.
+        int last = s.columns;
+        while (last >= 1) {
+            const Cell& cell = CellAt(last, row);
+            if (cell.character != u' ' || (cell.attribute >> 4) != clearBackground) break;
+            --last;
+        }
+        if (last >= 1) StageCells(1, row, last);
+        if (out.staged.size() >= kSendAt) SendStaged();
+    }
+}
+
+void DrawSizeRequest(int columns, int rows) {
+    if (!Attached()) return;
+    out.staged += "\x1b[8;";
+    AppendNumber(out.staged, rows);
+    out.staged += ';';
+    AppendNumber(out.staged, columns);
+    out.staged += 't';
+}
+
+void FlushScreen() {
+    if (!Attached()) {
+        out.staged.clear();
+        return;
+    }
+    if (out.drawn) {
+        const ConsoleState& s = Screen();
+        // The terminal keeps the colour in effect for what it writes by itself.
+        UseAttribute(CurrentAttribute());
+        if (s.cursorVisible) {
+            auto [column, row] = CursorPosition();
+            MoveTo(column, row);
+        }
+        ShowCursor(s.cursorVisible);
+    }
+    SendStaged();
+}
+
+void DrawFinalCursor() {
+    if (!Attached()) return;
+    if (out.drawn) {
+        const ConsoleState& s = Screen();
+        UseAttribute(CurrentAttribute());
+        auto [column, row] = CursorPosition();
+        MoveTo(column, row);
+        if (s.scrollPending) out.staged += '\n';  // below the full last row
+    }
+    ShowCursor(true);
+    SendStaged();
+}
+
+void CaptureRendererForTest(bool utf8) {
+    out = Renderer{};
+    out.capture = true;
+    out.utf8 = utf8;
+}
+
+std::string TakeRenderedForTest() {
+    FlushScreen();
+    std::string text;
+    text.swap(out.captured);
+    return text;
+}
+
+}  // namespace console
