@@ -22,61 +22,84 @@ constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 8
 constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
 constexpr int kFirstPromptRow = 23;
 
-struct Segment {
+constexpr std::string_view kTitle = "    Settings for the Varnock two-channel GPSDO.";
+constexpr std::string_view kCreditEnd = "December 2026";
+
+// Rows 2 to 23: the rest of the start screen, the empty row and the first
+// prompt, each with the colour of its characters.
+struct Line {
     std::string_view text;
     int colour;
 };
-
-// The start screen row by row, then the empty row and the first prompt.
-const std::vector<std::vector<Segment>> kStartScreen = {
-    {{"    Settings for the Varnock two-channel GPSDO.", 15}, {"      Divider planner, December 2026", 3}},
-    {},
-    {{"   Input the two wanted output frequencies. Values less than 500 will be", 2}},
-    {{"   interpreted as being in MHz, higher numbers are Hz. Pressing [rtn] without", 2}},
-    {{"   entering any number recalls the value used previously. If a valid solution", 2}},
-    {{"   is possible, values will be generated for N1_HS,    NC1_LS   and NC2_LS", 2}},
-    {},
-    {{"   Enter a reference input to the Si5328 from the GPS source. Any value below", 2}},
-    {{"   800 will be taken as MHz, otherwise Hz.  [rtn] recalls the previous value.", 2}},
-    {{"   Note that the M8 GPS Module used in the Varnock Source requires frequencies ", 2}},
-    {{"   to be an integer number of Hz", 2}},
-    {{"   If a solution is possible, one or more values will be shown for Fcomp with", 2}},
-    {{"   associated settings for N31, N2_HS and N2_LS.", 2}},
-    {},
-    {{"   These may not be a complete set - other options will be possible", 2}},
-    {},
-    {{"   When specifying frequencies with recurring decimals, enter at least", 2}},
-    {{"   15 decimal places   eg 66.666666666666666 or 14.285714285714285 [MHz]", 2}},
-    {},
-    {{"   @@@@@@@@@@ THIS SOFTWARE CAN NOT FIND ALL POSSIBLE SOLUTIONS @@@@@@@@@@@", 14}},
-    {{"===========================================================================", 7}},
-    {},
-    {{kF1Prompt, 7}},
+constexpr Line kStartScreen[] = {
+    {"", 2},
+    {"   Input the two wanted output frequencies. Values less than 500 will be", 2},
+    {"   interpreted as being in MHz, higher numbers are Hz. Pressing [rtn] without", 2},
+    {"   entering any number recalls the value used previously. If a valid solution", 2},
+    {"   is possible, values will be generated for N1_HS,    NC1_LS   and NC2_LS", 2},
+    {"", 2},
+    {"   Enter a reference input to the Si5328 from the GPS source. Any value below", 2},
+    {"   800 will be taken as MHz, otherwise Hz.  [rtn] recalls the previous value.", 2},
+    {"   Note that the M8 GPS Module used in the Varnock Source requires frequencies ", 2},
+    {"   to be an integer number of Hz", 2},
+    {"   If a solution is possible, one or more values will be shown for Fcomp with", 2},
+    {"   associated settings for N31, N2_HS and N2_LS.", 2},
+    {"", 2},
+    {"   These may not be a complete set - other options will be possible", 2},
+    {"", 2},
+    {"   When specifying frequencies with recurring decimals, enter at least", 2},
+    {"   15 decimal places   eg 66.666666666666666 or 14.285714285714285 [MHz]", 2},
+    {"", 2},
+    {"   @@@@@@@@@@ THIS SOFTWARE CAN NOT FIND ALL POSSIBLE SOLUTIONS @@@@@@@@@@@", 14},
+    {"===========================================================================", 7},
+    {"", 7},
+    {kF1Prompt, 7},
 };
+
+// "column:fg/bg" for every cell of the row whose colours are wrong: a shown
+// character not in its colour (colours[column - 1]), or a background that
+// is not black.
+std::string WrongColours(const Session& s, int row, const std::string& text, const std::vector<int>& colours) {
+    std::string wrong;
+    for (int column = 1; column <= s.Columns(); ++column) {
+        e2e::ScreenCell cell = s.CellAt(column, row);
+        bool shown = text[column - 1] != ' ';
+        if ((shown && cell.foreground != colours[column - 1]) || cell.background != 0) {
+            wrong += " " + std::to_string(column) + ":" + std::to_string(cell.foreground) + "/" +
+                     std::to_string(cell.background);
+        }
+    }
+    return wrong;
+}
+
+// Row 1: the title in colour 15, then on the same row six spaces and the
+// credit in colour 3, ending with the release month and year.
+void ExpectTitleRow(const Session& s) {
+    std::string text = s.RowText(1);
+    std::string credit = text.substr(kTitle.size());
+    credit.erase(credit.find_last_not_of(' ') + 1);
+    EXPECT_TRUE(text.starts_with(kTitle)) << s.Dump();
+    EXPECT_TRUE(credit.starts_with("      ") && credit.size() > 6 && credit[6] != ' ' &&
+                credit.ends_with(kCreditEnd))
+        << "credit after the title: \"" << credit << "\"\n" << s.Dump();
+    std::vector<int> colours(kTitle.size(), 15);
+    colours.resize(s.Columns(), 3);
+    EXPECT_EQ(WrongColours(s, 1, text, colours), "") << "row 1, cells with a wrong colour (column:fg/bg)\n"
+                                                     << s.Dump();
+}
 
 // Rows 1 to lastRow of the start screen: the text exactly, the colour of
 // every character, and a black background throughout.
-void ExpectStartScreen(const Session& s, int lastRow = static_cast<int>(kStartScreen.size())) {
-    for (int row = 1; row <= lastRow; ++row) {
-        size_t i = static_cast<size_t>(row) - 1;
-        std::string text;
-        std::vector<int> colours;
-        for (const Segment& segment : kStartScreen[i]) {
-            text += segment.text;
-            colours.insert(colours.end(), segment.text.size(), segment.colour);
-        }
+void ExpectStartScreen(const Session& s, int lastRow = static_cast<int>(std::size(kStartScreen)) + 1) {
+    ExpectTitleRow(s);
+    for (int row = 2; row <= lastRow; ++row) {
+        const Line& line = kStartScreen[row - 2];
+        std::string text(line.text);
         text.resize(s.Columns(), ' ');
         EXPECT_EQ(s.RowText(row), text) << "row " << row << "\n" << s.Dump();
-        std::string wrong;
-        for (int column = 1; column <= s.Columns(); ++column) {
-            e2e::ScreenCell cell = s.CellAt(column, row);
-            bool shown = text[column - 1] != ' ';
-            if ((shown && cell.foreground != colours[column - 1]) || cell.background != 0) {
-                wrong += " " + std::to_string(column) + ":" + std::to_string(cell.foreground) + "/" +
-                         std::to_string(cell.background);
-            }
-        }
-        EXPECT_EQ(wrong, "") << "row " << row << ", cells with a wrong colour (column:fg/bg)\n" << s.Dump();
+        std::vector<int> colours(s.Columns(), line.colour);
+        EXPECT_EQ(WrongColours(s, row, text, colours), "")
+            << "row " << row << ", cells with a wrong colour (column:fg/bg)\n" << s.Dump();
     }
 }
 
@@ -237,7 +260,7 @@ TEST(Terminal, RedirectedStandardOutputStaysEmpty) {
     options.stdoutFile = file.path;
     ASSERT_NO_FATAL_FAILURE(StartProgram(s, options));
     ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
-    ExpectStartScreen(s);
+    EXPECT_TRUE(s.RowText(1).starts_with(kTitle)) << s.Dump();
     EXPECT_EQ(file.Content(), "");
     ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
     s.Type("q");

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern char** environ;
@@ -147,7 +148,11 @@ bool Session::Start(const LaunchOptions& options) {
     rows_ = options.rows;
 
     std::vector<std::string> command = options.command;
-    if (command.empty()) command.push_back(GPSDO_PROGRAM);
+    if (command.empty()) {
+        // GPSDO_E2E_PROGRAM runs the tests against another build of the program.
+        const char* program = std::getenv("GPSDO_E2E_PROGRAM");
+        command.push_back(program != nullptr && *program != '\0' ? program : GPSDO_PROGRAM);
+    }
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns_);

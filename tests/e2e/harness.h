@@ -34,7 +34,8 @@ inline constexpr int kDefaultColor = -1;
 inline constexpr int kOtherColor = -2;
 
 struct LaunchOptions {
-    // argv of the program to run; empty runs gpsdo-dividers.
+    // argv of the program to run; empty runs gpsdo-dividers (the build's,
+    // or the one named by the environment variable GPSDO_E2E_PROGRAM).
     std::vector<std::string> command;
     // When not empty, the child's standard output goes to this file
     // (created or truncated); standard error stays on the terminal.
