@@ -1,7 +1,9 @@
 // The keyboard: key events from the terminal, the line editor and key tests.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "console/text.h"
 
@@ -31,5 +33,14 @@ bool TextEquals(TextView a, TextView b);
 
 // For tests: put events at the tail of the queue.
 void QueueEventForTest(const InputEvent& event);
+// For tests: decode bytes as if the terminal had sent them.
+void FeedKeyBytesForTest(std::string_view bytes);
+// For tests: empty the queue and forget any half-decoded sequence.
+void ResetInputForTest();
+// For tests: how many events the queue holds.
+size_t QueuedEventCountForTest();
+// For tests: when on, ReadLine returns what it holds instead of waiting on
+// for ever once no key is queued and no terminal can deliver one.
+void ReturnFromReadLineWhenIdleForTest(bool on);
 
 }  // namespace console
