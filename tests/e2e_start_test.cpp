@@ -73,34 +73,42 @@ std::string WrongColours(const Session& s, int row, const std::string& text, con
 }
 
 // Row 1: the title in colour 15, then on the same row six spaces and the
-// credit in colour 3, ending with the release month and year.
-void ExpectTitleRow(const Session& s) {
+// credit in colour 3, ending with the release month and year. Returns what
+// is wrong with it, "" when nothing.
+std::string TitleRowProblems(const Session& s) {
+    std::string problems;
     std::string text = s.RowText(1);
     std::string credit = text.substr(kTitle.size());
     credit.erase(credit.find_last_not_of(' ') + 1);
-    EXPECT_TRUE(text.starts_with(kTitle)) << s.Dump();
-    EXPECT_TRUE(credit.starts_with("      ") && credit.size() > 6 && credit[6] != ' ' &&
-                credit.ends_with(kCreditEnd))
-        << "credit after the title: \"" << credit << "\"\n" << s.Dump();
+    if (!text.starts_with(kTitle) || !credit.starts_with("      ") || credit.size() <= 6 || credit[6] == ' ' ||
+        !credit.ends_with(kCreditEnd)) {
+        problems += "row 1: \"" + text + "\" is not the title, six spaces and a credit ending in \"" +
+                    std::string(kCreditEnd) + "\"\n";
+    }
     std::vector<int> colours(kTitle.size(), 15);
     colours.resize(s.Columns(), 3);
-    EXPECT_EQ(WrongColours(s, 1, text, colours), "") << "row 1, cells with a wrong colour (column:fg/bg)\n"
-                                                     << s.Dump();
+    std::string wrong = WrongColours(s, 1, text, colours);
+    if (!wrong.empty()) problems += "row 1 colours (column:fg/bg):" + wrong + "\n";
+    return problems;
 }
 
 // Rows 1 to lastRow of the start screen: the text exactly, the colour of
 // every character, and a black background throughout.
 void ExpectStartScreen(const Session& s, int lastRow = static_cast<int>(std::size(kStartScreen)) + 1) {
-    ExpectTitleRow(s);
+    std::string problems = TitleRowProblems(s);
     for (int row = 2; row <= lastRow; ++row) {
         const Line& line = kStartScreen[row - 2];
         std::string text(line.text);
         text.resize(s.Columns(), ' ');
-        EXPECT_EQ(s.RowText(row), text) << "row " << row << "\n" << s.Dump();
-        std::vector<int> colours(s.Columns(), line.colour);
-        EXPECT_EQ(WrongColours(s, row, text, colours), "")
-            << "row " << row << ", cells with a wrong colour (column:fg/bg)\n" << s.Dump();
+        std::string got = s.RowText(row);
+        if (got != text) {
+            problems += "row " + std::to_string(row) + ": \"" + got + "\"\n   wanted \"" + text + "\"\n";
+            continue;
+        }
+        std::string wrong = WrongColours(s, row, text, std::vector<int>(s.Columns(), line.colour));
+        if (!wrong.empty()) problems += "row " + std::to_string(row) + " colours (column:fg/bg):" + wrong + "\n";
     }
+    if (!problems.empty()) ADD_FAILURE() << "start screen:\n" << problems << "screen:\n" << s.Dump();
 }
 
 bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt); }

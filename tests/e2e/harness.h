@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ struct CursorPos {
     int row = 1;     // 1-based
     bool operator==(const CursorPos&) const = default;
 };
+inline std::ostream& operator<<(std::ostream& out, const CursorPos& pos) {
+    return out << "column " << pos.column << ", row " << pos.row;
+}
 
 struct ExitStatus {
     bool exited = false;  // ended through exit(); else killed by a signal
