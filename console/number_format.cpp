@@ -45,8 +45,9 @@ Extended ScaleByPowerOfTen(Extended a, int n) {
     return m == 0 ? a : a / PowerOfTen(m);
 }
 
-// floor((e - 1) * log10(2)) to within one: the decimal exponent of the
-// leading digit of a value in [2^(e-1), 2^e). log10(2) is held as
+// floor((e - 1) * log10(2)), exact over the whole extended range: the decimal
+// exponent of the leading digit of 2^(e-1), which for a value in
+// [2^(e-1), 2^e) is its own exponent or one below. log10(2) is held as
 // 646456993 / 2^31; the product stays far inside 64 bits.
 int EstimateDecimalExponent(int binaryExponent) {
     int64_t scaled = static_cast<int64_t>(binaryExponent - 1) * 646456993LL;
@@ -360,7 +361,8 @@ DecimalForm ToDecimalForm(Extended value) {
     const Extended high = FromUint64(kTenToThe18);
     int k = EstimateDecimalExponent(BinaryExponentOf(a));
     Extended s = ScaleByPowerOfTen(a, 17 - k);
-    // The estimate is off by at most one; the scaled value shows which way.
+    // The estimate is the exponent or one below it; the scaled value shows
+    // which. The step down only guards against the roundings of the powers.
     if (s < low) {
         --k;
         s = ScaleByPowerOfTen(a, 17 - k);

@@ -59,6 +59,7 @@ Extended Bits(bool negative, uint16_t exponent, uint64_t significand) {
 
 const Extended kInfinity = std::numeric_limits<Extended>::infinity();
 const Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+constexpr const char* kFcomp = "  Fcomp = ########.###";
 
 // ---- plain number text -----------------------------------------------------
 
@@ -117,7 +118,6 @@ TEST(FormatNumber, Texts) {
         {"just below 1e-15 positional limit", 1.2e-14, " .000000000000012"},
         {"14 integer digits and one decimal", 12345678901234.5, " 12345678901234.5"},
         {"beyond the double range", ScaleByPowerOfTwo(Extended(1), 16000), " 3.01946933723923E+4816"},
-        {"smallest extended", ScaleByPowerOfTwo(Extended(1), -16445), " 3.64519953188247E-4951"},
         {"largest extended", Bits(true, 0x7FFE, ~0ULL), "-1.18973149535723E+4932"},
     };
     for (const NumberCase& c : cases) {
@@ -167,8 +167,6 @@ TEST(ToDecimalForm, DigitsAndExponent) {
         // constants and products.
         {"largest extended", Bits(false, 0x7FFE, ~0ULL), Finite(false, 118973149535723176ULL, 4932)},
         {"smallest normal extended", Bits(false, 1, 1ULL << 63), Finite(false, 336210314311209351ULL, -4932)},
-        {"smallest denormal", Bits(true, 0, 1), Finite(true, 364519953188247460ULL, -4951)},
-        {"three times the smallest denormal", Bits(false, 0, 3), Finite(false, 109355985956474238ULL, -4950)},
         {"pseudo-denormal reads as exponent field 1", Bits(false, 0, 1ULL << 63),
          Finite(false, 336210314311209351ULL, -4932)},
         {"+0", 0, Zero()},
@@ -258,10 +256,11 @@ ExactDigits ExpandExactly(uint64_t significand, int power) {
 // The 18 digits lie within one unit of the 18th digit of the exact value.
 void ExpectDigitsWithinOneUnit(Extended value) {
     ExtendedBits bits = BitsOf(value);
-    int power = (bits.exponent == 0 ? 1 : bits.exponent) - 16383 - 63;
-    ExactDigits exact = ExpandExactly(bits.significand, power);
     DecimalForm form = ToDecimalForm(value);
     ASSERT_EQ(form.kind, Kind::Finite);
+    ASSERT_NE(bits.significand, 0u);
+    int power = (bits.exponent == 0 ? 1 : bits.exponent) - 16383 - 63;
+    ExactDigits exact = ExpandExactly(bits.significand, power);
     ASSERT_GE(form.digits, 100000000000000000ULL);
     ASSERT_LT(form.digits, 1000000000000000000ULL);
     // Compare in tenths of the 18th digit, at the exact value's exponent.
@@ -333,10 +332,29 @@ TEST(ToDecimalForm, ExtremeExtendedValuesAgreeWithTheirExactExpansion) {
     const std::vector<Extended> values = {
         Bits(false, 0x7FFE, ~0ULL),         Bits(false, 0x7FFE, 1ULL << 63),
         Bits(false, 1, 1ULL << 63),         Bits(false, 1, ~0ULL),
-        Bits(false, 0, 0x7FFFFFFFFFFFFFFFULL), Bits(false, 0, 0x0000000123456789ULL),
         Bits(false, 0x0400, 0xC000000000000000ULL), Bits(false, 0x7000, 0xDEADBEEFCAFEF00DULL),
     };
     for (Extended value : values) ExpectDigitsWithinOneUnit(value);
+}
+
+// The values below the smallest normal one are numbers too, with fewer
+// significant bits, down to 2^-16445.
+TEST(ToDecimalForm, Denormals) {
+    if (std::numeric_limits<Extended>::has_denorm != std::denorm_present) {
+        GTEST_SKIP() << "this extended type has no values below the smallest normal one";
+    }
+    const std::vector<FormCase> cases = {
+        {"smallest denormal", Bits(true, 0, 1), Finite(true, 364519953188247460ULL, -4951)},
+        {"three times the smallest denormal", Bits(false, 0, 3), Finite(false, 109355985956474238ULL, -4950)},
+    };
+    for (const FormCase& c : cases) {
+        EXPECT_EQ(Describe(ToDecimalForm(c.value)), Describe(c.form)) << c.what;
+    }
+    EXPECT_EQ(FormatNumber(Bits(false, 0, 1)), " 3.64519953188247E-4951");
+    EXPECT_EQ(FormatMasked(kFcomp, Bits(true, 0, 1)), "  Fcomp =       -0.000");
+    for (uint64_t significand : {0x7FFFFFFFFFFFFFFFULL, 0x0000000123456789ULL, 1ULL}) {
+        ExpectDigitsWithinOneUnit(Bits(false, 0, significand));
+    }
 }
 
 // Any bit pattern at all gives a form within its invariants and texts that
@@ -381,8 +399,6 @@ struct MaskCase {
     const char* text;
 };
 
-constexpr const char* kFcomp = "  Fcomp = ########.###";
-
 TEST(FormatMasked, FcompField) {
     const std::vector<MaskCase> cases = {
         {"2000", kFcomp, 2000, "  Fcomp =     2000.000"},
@@ -413,7 +429,7 @@ TEST(FormatMasked, FcompField) {
          "  Fcomp = 10000000.000E+13"},
         {"exponent of three digits widens the field", kFcomp, 1e300, "  Fcomp = 10000000.000E+293"},
         {"1e-30 far below the decimals", kFcomp, 1e-30, "  Fcomp =        0.000"},
-        {"smallest denormal", kFcomp, Bits(true, 0, 1), "  Fcomp =       -0.000"},
+        {"smallest normal extended", kFcomp, Bits(true, 1, 1ULL << 63), "  Fcomp =       -0.000"},
         {"NaN shows as zero", kFcomp, kNaN, "  Fcomp =        0.000"},
         {"+infinity", kFcomp, kInfinity, "  Fcomp = 10000000.000E+992"},
         {"-infinity", kFcomp, -kInfinity, "  Fcomp = -1000000.000E+993"},
