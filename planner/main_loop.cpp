@@ -27,7 +27,7 @@ void ShowBanner() {
     Colour(15);
     WriteText("    Settings for the Varnock two-channel GPSDO.");
     Colour(3);
-    Line("      Divider planner, December 2026");
+    Line("      Planner, December 2026");
     Colour(2);
     Line("");
     Line("   Input the two wanted output frequencies. Values less than 500 will be");
