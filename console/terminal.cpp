@@ -33,7 +33,8 @@ volatile sig_atomic_t modesChanged = 0;
 volatile sig_atomic_t ended = 0;
 
 constexpr char kShowCursor[] = "\x1b[?25h";
-constexpr int kFatalSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Modes back and the cursor visible; only async-signal-safe calls.
 void PutTerminalBack(int when) {
@@ -130,7 +131,15 @@ void InstallHandlers() {
     ending.sa_handler = OnEndingSignal;
     sigfillset(&ending.sa_mask);
     ending.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signalNumber : kFatalSignals) ::sigaction(signalNumber, &ending, nullptr);
+    for (int signalNumber : kTerminationSignals) {
+        // A termination signal ignored from the start (nohup) stays ignored.
+        struct sigaction before {};
+        if (::sigaction(signalNumber, nullptr, &before) == 0 && !(before.sa_flags & SA_SIGINFO) &&
+            before.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signalNumber, &ending, nullptr);
+    }
+    for (int signalNumber : kFaultSignals) ::sigaction(signalNumber, &ending, nullptr);
 
     struct sigaction resize {};
     resize.sa_handler = OnResize;
