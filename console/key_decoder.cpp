@@ -37,6 +37,10 @@ constexpr uint8_t kScanDelete = 0x53;
 
 constexpr unsigned char kEsc = 0x1B;
 
+// The bytes that end a paste.
+constexpr char kPasteEnd[] = "\x1b[201~";
+constexpr size_t kPasteEndLength = sizeof kPasteEnd - 1;
+
 InputEvent CharacterEvent(char16_t character, uint8_t scanCode = 0) {
     InputEvent event;
     event.character = character;
@@ -173,11 +177,17 @@ uint8_t ScanCodeOfTildeNumber(int n) {
     }
 }
 
-void FinishCsi(const KeyDecoder& d, unsigned char final, std::vector<InputEvent>& events) {
+void FinishCsi(KeyDecoder& d, unsigned char final, std::vector<InputEvent>& events) {
     Parameters p;
     if (!ParseParameters(d, p)) return;  // private or malformed: swallowed
     if (final == '~') {
-        // 200 and 201 mark the start and end of a paste: nothing to deliver.
+        // 200 starts a paste; 201 (its end, met outside a paste) and other
+        // unknown numbers deliver nothing.
+        if (p.count == 1 && p.values[0] == 200) {
+            d.inPaste = true;
+            d.pasteEndMatched = 0;
+            return;
+        }
         if (p.count < 1 || p.count > 2) return;
         uint8_t scan = ScanCodeOfTildeNumber(p.values[0]);
         if (scan != 0) events.push_back(KeyEvent(scan, ModifierHasAlt(p)));
@@ -338,6 +348,46 @@ void FeedSs3(KeyDecoder& d, unsigned char b, std::vector<InputEvent>& events) {
     }
 }
 
+// A byte of pasted text other than ESC: decoded as typed. The state is
+// Ground or Utf8 here, and never becomes anything else, since no ESC reaches
+// FeedGround inside a paste.
+void FeedPastedText(KeyDecoder& d, unsigned char b, std::vector<InputEvent>& events) {
+    if (d.state == State::Utf8) {
+        FeedUtf8(d, b, events);
+    } else {
+        FeedGround(d, b, events);
+    }
+}
+
+// The bytes of the end marker held so far turned out to be text.
+void ReleaseHeldPasteEnd(KeyDecoder& d, std::vector<InputEvent>& events) {
+    size_t held = d.pasteEndMatched;
+    d.pasteEndMatched = 0;
+    if (held == 0) return;
+    events.push_back(CharacterEvent(27));  // plain text, not the Escape key
+    d.afterCarriageReturn = false;
+    for (size_t i = 1; i < held; ++i) FeedPastedText(d, static_cast<unsigned char>(kPasteEnd[i]), events);
+}
+
+void FeedPaste(KeyDecoder& d, unsigned char b, std::vector<InputEvent>& events) {
+    if (b == static_cast<unsigned char>(kPasteEnd[d.pasteEndMatched])) {
+        if (d.pasteEndMatched == 0) d.state = State::Ground;  // an ESC cuts a character short
+        if (++d.pasteEndMatched == kPasteEndLength) {
+            d.inPaste = false;
+            d.pasteEndMatched = 0;
+            d.afterCarriageReturn = false;
+        }
+        return;
+    }
+    ReleaseHeldPasteEnd(d, events);
+    if (b == kEsc) {  // the marker only has ESC first: this one may start it
+        d.state = State::Ground;
+        d.pasteEndMatched = 1;
+        return;
+    }
+    FeedPastedText(d, b, events);
+}
+
 void FeedString(KeyDecoder& d, unsigned char b) {
     if (b == 0x07 || b == 0x18 || b == 0x1A) {  // BEL ends it, CAN and SUB cancel it
         d.state = State::Ground;
@@ -349,6 +399,10 @@ void FeedString(KeyDecoder& d, unsigned char b) {
 }
 
 void Feed(KeyDecoder& d, unsigned char b, std::vector<InputEvent>& events) {
+    if (d.inPaste) {
+        FeedPaste(d, b, events);
+        return;
+    }
     switch (d.state) {
         case State::Ground:
             FeedGround(d, b, events);

@@ -26,11 +26,19 @@
 //   EndPendingEscape), it becomes Escape, or Alt with that character.
 // - Every other sequence is swallowed whole without an event: CSI up to and
 //   including its final byte, SS3 with the byte after it, OSC and DCS strings
-//   up to BEL or ESC \. Bracketed-paste markers are swallowed; the pasted text
-//   comes through as characters. Lengths are capped, so an endless sequence
-//   cannot grow memory; a string beyond its cap is given up. A control byte
-//   or a non-ASCII byte inside a CSI or SS3 sequence ends it unfinished and is
-//   read afresh.
+//   up to BEL or ESC \. Lengths are capped, so an endless sequence cannot
+//   grow memory; a string beyond its cap is given up. A control byte or a
+//   non-ASCII byte inside a CSI or SS3 sequence ends it unfinished and is read
+//   afresh.
+// - A paste: between the markers ESC [ 200 ~ and ESC [ 201 ~ every byte is
+//   text, so that a pasted escape sequence can never act as keys. UTF-8,
+//   Enter (CR, LF, CR LF) and Backspace (127, 8) decode as above and the other
+//   control bytes keep their codes; ESC is the plain character 27. The end
+//   marker is the only sequence recognised inside a paste (a second start
+//   marker is text); while part of it has come in, nothing is pending and no
+//   time limit applies, so an end marker split across reads at any byte is
+//   still recognised. The markers themselves give no event. An end marker
+//   outside a paste is swallowed.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +84,10 @@ struct KeyDecoder {
     char stringIntroducer = 0;  // ']' or 'P'
     size_t stringLength = 0;
     bool afterCarriageReturn = false;
+    // Inside a paste, and how many bytes of the end marker have come in so
+    // far (held back until the marker is complete or proves to be text).
+    bool inPaste = false;
+    uint8_t pasteEndMatched = 0;
 };
 
 // Decodes the bytes and appends the key presses they complete to events.

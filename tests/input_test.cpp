@@ -159,6 +159,7 @@ TEST_F(InputTest, KeysFromTerminalBytes) {
         {"\x1bq", Text{0, 0x10}},
         {"\x1b[3~", Text{0, 0x53}},
         {"\xc3\xa9", u"\u00e9"},
+        {"\x1b[200~\x1b\x1b[201~", Text(1, 27)},
     };
     for (const auto& [bytes, text] : cases) {
         ResetInputForTest();
@@ -414,6 +415,29 @@ TEST_F(LineEditorTest, LinesTypedAheadAreReadInTurn) {
     EXPECT_EQ(Row(1), u"10");
     EXPECT_EQ(Row(2), u"125");
     EXPECT_EQ(Cursor(), std::make_pair(1, 3));
+}
+
+TEST_F(LineEditorTest, PastedTextIsTypedAsIs) {
+    const struct {
+        std::string bytes;
+        Text line;
+    } cases[] = {
+        // The escape codes are ignored, the rest of each sequence is text.
+        {"\x1b[200~\x1b[31m\x1b[2J\x1b[201~\r", u"[31m[2J"},
+        // Backspace works inside a paste; an arrow only outside it is a key.
+        {"\x1b[200~1\x7f" "2\x1b[D\x1b[201~\x1b[D3\r", u"2[D3"},
+        // A paste that ends in the middle of the line.
+        {"4\x1b[200~\xc3\xa9\t5\x1b[201~6\r", u"4\u00e956"},
+    };
+    for (const auto& c : cases) {
+        ResetInputForTest();
+        ReturnFromReadLineWhenIdleForTest(true);
+        ResetScreenForTest(80, 60);
+        FeedKeyBytesForTest(c.bytes);
+        EXPECT_EQ(ReadLine(), c.line) << testing::PrintToString(c.bytes);
+        EXPECT_EQ(Row(1), c.line);
+        EXPECT_EQ(Cursor(), std::make_pair(1, 2));
+    }
 }
 
 TEST_F(LineEditorTest, TerminalSequencesLeaveNoStrayCharacters) {

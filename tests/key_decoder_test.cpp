@@ -118,6 +118,26 @@ const DecodeCase kCases[] = {
     {"string cancelled", "\x1b]abc\x18" "x", "U+0078"},
     {"escape inside string starts anew", "\x1b]abc\x1b[A", "key 48"},
     {"bracketed paste", "\x1b[200~12\r\x1b[201~", "U+0031, U+0032, U+000D/1C"},
+    // Inside a paste every byte is text up to the end marker.
+    {"pasted escape sequences are text", "\x1b[200~\x1b[31m\x1b[2J\x1b[201~x",
+     "U+001B, U+005B, U+0033, U+0031, U+006D, U+001B, U+005B, U+0032, U+004A, U+0078"},
+    {"pasted keys are text", "\x1b[200~\x1b[A\x1bOP\x1bq\x1b\x1b[201~\x1b[A",
+     "U+001B, U+005B, U+0041, U+001B, U+004F, U+0050, U+001B, U+0071, U+001B, key 48"},
+    {"pasted string is text", "\x1b[200~\x1b]0;t\x07\x1b[201~", "U+001B, U+005D, U+0030, U+003B, U+0074, U+0007"},
+    {"pasted utf-8, enter, backspace, controls", "\x1b[200~\xc3\xa9\r\n\n\x7f\x08\t\x03\x1b[201~",
+     "U+00E9, U+000D/1C, U+000D/1C, U+0008/0E, U+0008/0E, U+0009/0F, U+0003"},
+    {"start marker inside a paste is text", "\x1b[200~a\x1b[200~b\x1b[201~\x1b[B",
+     "U+0061, U+001B, U+005B, U+0032, U+0030, U+0030, U+007E, U+0062, key 50"},
+    {"near end markers are text", "\x1b[200~\x1b[201\x1b[20~\x1b[2011~\x1b[201~",
+     "U+001B, U+005B, U+0032, U+0030, U+0031, U+001B, U+005B, U+0032, U+0030, U+007E, "
+     "U+001B, U+005B, U+0032, U+0030, U+0031, U+0031, U+007E"},
+    {"end marker cuts a character short", "\x1b[200~\xe2\x82\x1b[201~5", "U+0035"},
+    {"pasted escape cuts a character short", "\x1b[200~\xe2\x1bx\x1b[201~", "U+001B, U+0078"},
+    {"markers break a cr lf pair", "\r\x1b[200~\n\r\x1b[201~\n", "U+000D/1C, U+000D/1C, U+000D/1C, U+000D/1C"},
+    {"paste that never ends", "\x1b[200~\x1b[2J", "U+001B, U+005B, U+0032, U+004A"},
+    {"end marker partly in", "\x1b[200~ab\x1b[20", "U+0061, U+0062"},
+    {"end marker outside a paste", "\x1b[201~x", "U+0078"},
+    {"start marker with a modifier is no paste", "\x1b[200;5~\x1b[A", "key 48"},
     {"control ends a broken csi", "\x1b[12\r", "U+000D/1C"},
     {"escape ends a broken csi", "\x1b[12\x1b[B", "key 50"},
     {"non-ascii ends a broken csi", "\x1b[1\xc3\xa9", "U+00E9"},
@@ -213,6 +233,30 @@ TEST(KeyDecoder, NothingPendingBetweenKeysOrInsideSequences) {
         std::vector<InputEvent> events;
         EndPendingEscape(decoder, events);
         EXPECT_TRUE(events.empty());
+    }
+}
+
+// Inside a paste a pause after ESC is no Escape key: what follows still
+// decides, whether it ends the paste or is text.
+TEST(KeyDecoder, PausesInsideAPasteMakeNoKeys) {
+    const struct {
+        std::string_view first;
+        std::string_view rest;
+        const char* events;
+    } cases[] = {
+        {"\x1b[200~a\x1b", "[201~\x1b[A", "U+0061, key 48"},
+        {"\x1b[200~a\x1b[2", "01~q", "U+0061, U+0071"},
+        {"\x1b[200~\x1b", "[31m", "U+001B, U+005B, U+0033, U+0031, U+006D"},
+        {"\x1b[200~\x1b[20", "\x1b[201~", "U+001B, U+005B, U+0032, U+0030"},
+    };
+    for (const auto& c : cases) {
+        KeyDecoder decoder;
+        std::vector<InputEvent> events;
+        DecodeKeyBytes(decoder, c.first, events);
+        EXPECT_FALSE(EscapePending(decoder)) << c.events;
+        EndPendingEscape(decoder, events);
+        DecodeKeyBytes(decoder, c.rest, events);
+        EXPECT_EQ(Describe(events), c.events);
     }
 }
 
