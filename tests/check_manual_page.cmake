@@ -6,6 +6,9 @@ if(NOT DEFINED PAGE)
   message(FATAL_ERROR "check_manual_page.cmake needs -DPAGE=...")
 endif()
 
+# No locale warnings of the tools themselves mixed into the page's.
+set(ENV{LC_ALL} C)
+
 find_program(GROFF_PROGRAM groff)
 if(NOT GROFF_PROGRAM)
   message("manual page not checked: groff is not installed")
