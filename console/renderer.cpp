@@ -12,6 +12,11 @@
 //   CSI ? 25 l, CSI ? 25 h hide and show the cursor
 //   CSI 8 ; rows ; columns t   ask the terminal window for a size
 //   printable ASCII 32-126, and UTF-8 of a few one-column letters
+// Besides, terminal.cpp sends these, each as one write of its own:
+//   CSI ? 2004 h           at start, with raw mode, to the terminal the keys
+//                          come from: mark pastes (bracketed paste)
+//   CSI ? 2004 l           on every end, there too: stop marking pastes
+//   CSI ? 25 h             on every end: show the cursor
 // Nothing a user types is ever sent as a control: a cell whose character is
 // not known to take exactly one column is drawn as "?".
 //

@@ -30,14 +30,24 @@ int wakeRead = -1;  // a byte arrives here when the terminal changed size
 int wakeWrite = -1;
 termios savedModes;
 volatile sig_atomic_t modesChanged = 0;
+volatile sig_atomic_t pasteMarked = 0;  // the terminal marks pastes (bracketed paste on)
 volatile sig_atomic_t ended = 0;
 
 constexpr char kShowCursor[] = "\x1b[?25h";
+// Bracketed paste: the terminal sends a paste between ESC [ 200 ~ and
+// ESC [ 201 ~, so that pasted text is told apart from keys.
+constexpr char kMarkPastes[] = "\x1b[?2004h";
+constexpr char kStopMarkingPastes[] = "\x1b[?2004l";
 constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
 // Modes back and the cursor visible; only async-signal-safe calls.
 void PutTerminalBack(int when) {
+    if (pasteMarked) {
+        ssize_t ignored = ::write(keyFd, kStopMarkingPastes, sizeof kStopMarkingPastes - 1);
+        (void)ignored;
+        pasteMarked = 0;
+    }
     if (modesChanged) {
         ::tcsetattr(keyFd, when, &savedModes);
         modesChanged = 0;
@@ -187,7 +197,14 @@ bool StartConsole() {
     raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(keyFd, TCSANOW, &raw) == 0) modesChanged = 1;
+    if (::tcsetattr(keyFd, TCSANOW, &raw) == 0) {
+        modesChanged = 1;
+        // Sent to the terminal the keys come from: a paste arrives there. A
+        // terminal that does not know the mode ignores it.
+        pasteMarked = 1;
+        ssize_t ignored = ::write(keyFd, kMarkPastes, sizeof kMarkPastes - 1);
+        (void)ignored;
+    }
     return true;
 }
 

@@ -167,6 +167,97 @@ TEST(StartScreen, PastedEscapeSequenceStaysText) {
     }
 }
 
+// Cells of the whole screen, text and colours, that differ between two
+// sessions, skipping row `skipRow`; "" when none.
+std::string ScreenDifferences(const Session& a, const Session& b, int skipRow) {
+    std::string differences;
+    for (int row = 1; row <= a.Rows(); ++row) {
+        if (row == skipRow) continue;
+        for (int column = 1; column <= a.Columns(); ++column) {
+            e2e::ScreenCell x = a.CellAt(column, row);
+            e2e::ScreenCell y = b.CellAt(column, row);
+            if (x.text != y.text || x.foreground != y.foreground || x.background != y.background) {
+                differences += " " + std::to_string(column) + "," + std::to_string(row);
+            }
+        }
+    }
+    return differences;
+}
+
+// The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
+char LastPasteMode(const Session& s) {
+    constexpr std::string_view kMode = "\x1b[?2004";
+    size_t at = s.Output().rfind(kMode);
+    if (at == std::string::npos || at + kMode.size() >= s.Output().size()) return 0;
+    return s.Output()[at + kMode.size()];
+}
+
+TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {
+    constexpr std::string_view kPasted = "[31m[2J";
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    EXPECT_EQ(LastPasteMode(s), 'h') << "pastes are not marked while the program runs";
+
+    s.Type("\x1b[200~\x1b[31m\x1b[2J\x1b[201~");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + std::string(kPasted))) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+
+    // The escape codes are left out, the rest stands after the prompt as
+    // text in colour 7; nothing else on the screen has changed.
+    ExpectStartScreen(s, kFirstPromptRow - 1);
+    std::string line = std::string(kF1Prompt) + std::string(kPasted);
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{static_cast<int>(line.size()) + 1, kFirstPromptRow}));
+    line.resize(s.Columns(), ' ');
+    EXPECT_EQ(s.RowText(kFirstPromptRow), line) << s.Dump();
+    std::string wrong = WrongColours(s, kFirstPromptRow, line, std::vector<int>(s.Columns(), 7));
+    EXPECT_EQ(wrong, "") << "row " << kFirstPromptRow << " colours (column:fg/bg)";
+    for (int row = kFirstPromptRow + 1; row <= s.Rows(); ++row) {
+        EXPECT_EQ(s.RowText(row), std::string(s.Columns(), ' ')) << "row " << row << "\n" << s.Dump();
+    }
+
+    // The rest of the pass looks exactly as after an empty first entry: the
+    // pasted colour never took effect.
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); })) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+    Session plain;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(plain));
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(plain));
+    ASSERT_TRUE(plain.WaitForQuiet());
+    int promptRow = s.FindRow(kF1Prompt);
+    ASSERT_NE(promptRow, 0) << s.Dump();
+    ASSERT_EQ(plain.FindRow(kF1Prompt), promptRow) << plain.Dump();
+    EXPECT_EQ(ScreenDifferences(s, plain, promptRow), "") << "with the paste:\n"
+                                                           << s.Dump() << "\nwithout:\n"
+                                                           << plain.Dump();
+
+    // Q ends the run with the terminal as it was, pastes no longer marked.
+    s.Type("q");
+    auto status = s.WaitForExit();
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_EQ(status->code, 0) << status->Describe();
+    EXPECT_EQ(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "");
+    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(LastPasteMode(s), 'l');
+}
+
+TEST(Paste, MarkingEndsWhenTheProgramIsEndedBySignal) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        Session s;
+        ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+        ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+        ASSERT_EQ(LastPasteMode(s), 'h');
+        s.SendSignal(signal);
+        ASSERT_TRUE(s.WaitForExit().has_value()) << "signal " << signal << "\n" << s.Dump();
+        EXPECT_EQ(LastPasteMode(s), 'l') << "signal " << signal;
+    }
+}
+
 struct QuitCase {
     const char* name;
     const char* key;
