@@ -83,7 +83,9 @@ inline Extended RoundToNearestEven(Extended x) {
     } else if (d == Extended(0.5)) {
         r = FloorOf(f / 2) * 2 == f ? f : f + 1;
     }
-    if (r == 0 && SignBitOf(x)) r = -r;
+    // A zero result keeps the sign of x, as nearbyint does (floor(-0) is -0
+    // already, so the sign is set rather than flipped).
+    if (r == 0) r = SignBitOf(x) ? -Extended(0) : Extended(0);
     return r;
 }
 
