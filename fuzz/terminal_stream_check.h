@@ -55,35 +55,40 @@ inline void CheckTerminalStream(std::string_view s, int columns, int rows, bool 
         } else if (b == 0x1B) {
             if (i + 1 >= s.size() || s[i + 1] != '[') StreamFault("ESC without [", s, start);
             i += 2;
-            std::string_view rest = s.substr(i);
-            if (rest.starts_with("?25l") || rest.starts_with("?25h")) {
+            if (s.substr(i).starts_with("?25l") || s.substr(i).starts_with("?25h")) {
                 i += 4;
-            } else if (rest.starts_with("2J") || rest.starts_with("2K")) {
-                i += 2;
-            } else if (rest.starts_with("H")) {
-                i += 1;
-            } else if (rest.starts_with("8;")) {
-                i += 2;
-                if (ReadNumber(s, i) < 0 || i >= s.size() || s[i] != ';') StreamFault("bad size request", s, start);
-                ++i;
-                if (ReadNumber(s, i) < 0 || i >= s.size() || s[i] != 't') StreamFault("bad size request", s, start);
-                ++i;
-            } else {
-                long first = ReadNumber(s, i);
-                if (first < 0 || i >= s.size() || s[i] != ';') StreamFault("unknown control sequence", s, start);
-                ++i;
-                long second = ReadNumber(s, i);
-                if (second < 0 || i >= s.size()) StreamFault("unknown control sequence", s, start);
-                if (s[i] == 'H') {
-                    if (first < 1 || first > rows || second < 1 || second > columns) {
-                        StreamFault("cursor placed outside the grid", s, start);
-                    }
-                } else if (s[i] == 'm') {
-                    if (!IsForegroundCode(first) || !IsBackgroundCode(second)) StreamFault("bad colour codes", s, start);
-                } else {
-                    StreamFault("unknown control sequence", s, start);
+                continue;
+            }
+            // Parameters: numbers separated by ";", then the final byte.
+            long p[4] = {};
+            size_t count = 0;
+            for (;;) {
+                long v = ReadNumber(s, i);
+                if (v < 0) break;
+                if (count == 4) StreamFault("too many parameters", s, start);
+                p[count++] = v;
+                if (i < s.size() && s[i] == ';') {
+                    ++i;
+                    continue;
                 }
-                ++i;
+                break;
+            }
+            if (i >= s.size()) StreamFault("control sequence cut short", s, start);
+            char final = s[i++];
+            if (final == 'H' && count == 0) {
+                // cursor home
+            } else if (final == 'H' && count == 2) {
+                if (p[0] < 1 || p[0] > rows || p[1] < 1 || p[1] > columns) {
+                    StreamFault("cursor placed outside the grid", s, start);
+                }
+            } else if ((final == 'J' || final == 'K') && count == 1 && p[0] == 2) {
+                // erase the display, erase the row
+            } else if (final == 'm' && count == 2) {
+                if (!IsForegroundCode(p[0]) || !IsBackgroundCode(p[1])) StreamFault("bad colour codes", s, start);
+            } else if (final == 't' && count == 3 && p[0] == 8) {
+                // size request
+            } else {
+                StreamFault("unknown control sequence", s, start);
             }
         } else if (utf8 && b >= 0xC2 && b <= 0xDF) {
             if (i + 1 >= s.size()) StreamFault("UTF-8 cut short", s, start);
