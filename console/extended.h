@@ -168,11 +168,32 @@ inline Extended FromBits(const ExtendedBits& bits) {
 
 // Nearest integer, ties to even, as a 32-bit signed integer; a result outside
 // the 32-bit range (or a NaN) gives -2,147,483,648.
+#if GPSDO_PORTABLE_EXTENDED
+// The portable type rounds through the double nearest to x, which is many
+// times cheaper than rounding the type itself. Rounding to that double never
+// carries x across a half (every half below 2^52 is a double); it can only
+// land exactly on one, and then one exact comparison with x tells which way
+// x lies, or that x is the half itself.
+inline int32_t ToInt32(Extended x) {
+    const double d = ToDouble(x);
+    double r = std::rint(d);  // ties to even in the one rounding mode the program runs in
+    if (std::fabs(d - r) == 0.5) {
+        if (x < d) {
+            r = d - 0.5;
+        } else if (x > d) {
+            r = d + 0.5;
+        }
+    }
+    if (!(r >= -2147483648.0 && r <= 2147483647.0)) return INT32_MIN;  // also NaN and infinity
+    return static_cast<int32_t>(r);
+}
+#else
 inline int32_t ToInt32(Extended x) {
     Extended r = RoundToNearestEven(x);
     if (!(r >= Extended(-2147483648.0) && r <= Extended(2147483647.0))) return INT32_MIN;
     return static_cast<int32_t>(ToDouble(r));
 }
+#endif
 
 // ToInt32 for loops that round hundreds of thousands of times. In the one
 // rounding mode the program runs in, rint gives exactly what nearbyint gives;
