@@ -10,7 +10,8 @@
 //   Enter, ignored keys, the 10,000-character limit), never more than 10,000
 //   characters, and leaves the cursor at column 1, inside the grid, with the
 //   cursor's visibility as it was;
-// - what the screen sends to the terminal holds no control but its own.
+// - what the screen sends to the terminal holds no control but its own, and a
+//   terminal that plays it shows what the grid holds.
 //
 // Input layout: byte 0 columns, byte 1 rows, byte 2 flags, bytes 3 and 4 the
 // starting cursor (byte 4 also asks for a nearly full line), then chunks: a header byte (bit 7: the ESC timeout runs out
@@ -29,6 +30,7 @@
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
 
 namespace {
@@ -188,6 +190,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     console::ReturnFromReadLineWhenIdleForTest(true);
     console::ResetScreenForTest(columns, rows);
     console::CaptureRendererForTest(utf8);
+    fuzzcheck::TerminalModel terminal;
+    terminal.Resize(columns, rows);
+    console::ClearScreen();  // the terminal starts from a drawn screen
     if (startPending) {
         console::MoveCursor(columns, rows);
         console::WriteText(std::string_view("x"));
@@ -214,7 +219,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "the cursor left the grid");
         Check(s.cells.size() == static_cast<size_t>(s.columns) * s.rows, "the grid lost cells");
         Check(console::CursorVisible() == !cursorHidden, "ReadLine left the cursor's visibility changed");
-        fuzzcheck::CheckTerminalStream(console::TakeRenderedForTest(), columns, rows, utf8);
+        std::string stream = console::TakeRenderedForTest();
+        fuzzcheck::CheckTerminalStream(stream, columns, rows, utf8);
+        terminal.Play(stream);
+        Check(terminal.fault == nullptr, terminal.fault ? terminal.fault : "");
+        const char* picture = fuzzcheck::CompareWithGrid(terminal, utf8);
+        Check(picture == nullptr, picture ? picture : "");
     }
     Check(line == expected.size(), "ReadLine returned fewer lines than were typed");
     console::ResetInputForTest();

@@ -9,7 +9,8 @@
 // - a plain model of the grid (wrapping, the deferred scroll, tabs, colours)
 //   agrees cell by cell, cursor and pending scroll included;
 // - a resize keeps what fits, as few top rows dropped as keep the cursor's row;
-// - what the screen sends to the terminal holds no control but its own.
+// - what the screen sends to the terminal holds no control but its own, and a
+//   terminal that plays it shows what the grid holds, the cursor included.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +25,7 @@
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/text.h"
+#include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
 
 namespace {
@@ -226,6 +228,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool utf8 = (in.Byte() & 1) != 0;
     console::ResetScreenForTest(columns, rows);
     console::CaptureRendererForTest(utf8);
+    fuzzcheck::TerminalModel terminal;
+    terminal.Resize(columns, rows);
+    console::ClearScreen();  // the terminal starts from a drawn screen
+    terminal.Play(console::TakeRenderedForTest());
     Model model;
     model.TakeFrom(console::Screen());
 
@@ -328,12 +334,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool large = TooLarge();
         CheckGrid(model, !large, step);
         const ConsoleState& s = console::Screen();
-        fuzzcheck::CheckTerminalStream(console::TakeRenderedForTest(), s.columns, s.rows, utf8);
+        std::string stream = console::TakeRenderedForTest();
+        fuzzcheck::CheckTerminalStream(stream, s.columns, s.rows, utf8);
         if (large) {
+            terminal.Resize(0, 0);  // too large to play; drawn whole again below
             console::ResizeScreen(columns, rows);
             model.TakeFrom(console::Screen());
-            fuzzcheck::CheckTerminalStream(console::TakeRenderedForTest(), columns, rows, utf8);
+            stream = console::TakeRenderedForTest();
+            fuzzcheck::CheckTerminalStream(stream, columns, rows, utf8);
         }
+        if (terminal.columns != s.columns || terminal.rows != s.rows) terminal.Resize(s.columns, s.rows);
+        terminal.Play(stream);
+        if (terminal.fault != nullptr) Fail(terminal.fault, step);
+        if (const char* fault = fuzzcheck::CompareWithGrid(terminal, utf8)) Fail(fault, step);
     }
     return 0;
 }
