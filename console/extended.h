@@ -9,6 +9,13 @@
 // exponent range and rounding; the build can also be told to use it on x86
 // (GPSDO_PORTABLE_EXTENDED) so that both are tested side by side.
 //
+// Where the two differ, nothing the program shows does. The portable type has
+// no subnormals: below 2^-16382 it gives a zero of the same sign where long
+// double keeps a few bits. Nothing the program computes comes that small,
+// except a typed number below about 3.4e-4932 while the parser scales it, and
+// that rounds to the same zero double either way. And its NaN keeps no sign
+// or payload; every NaN reads and shows as zero.
+//
 // Code outside this header never names the underlying type: it uses
 // `Extended` and the helpers below.
 #pragma once
