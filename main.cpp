@@ -1,11 +1,14 @@
 // gpsdo-dividers: divider settings of the Si5328 inside a two-channel
-// GPS-disciplined oscillator, worked out on an 80 x 60 text screen.
+// GPS-disciplined oscillator. Without arguments, the interactive planner on
+// an 80 x 60 text screen; with arguments, the command line (plan, check).
 #include <cstdio>
 
+#include "cli/command_line.h"
 #include "console/screen.h"
 #include "planner/main_loop.h"
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1) return cli::RunCommandLine(argc, argv);
     if (!console::StartConsole()) {
         std::fputs("gpsdo-dividers: no terminal to run on (it needs /dev/tty)\n", stderr);
         return 1;

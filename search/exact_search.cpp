@@ -1,0 +1,1 @@
+#include "search/exact_search.h"

@@ -1,0 +1,1 @@
+#include "search/frequency_text.h"

@@ -1,0 +1,34 @@
+// Reading a frequency typed on the command line into an exact rational,
+// never through a binary float.
+//
+//   24.576   1.2288e7   -> decimals, with optional sign, point and exponent
+//   200/3               -> a fraction of two such decimals
+//   10MHz  24.576 mhz   -> an optional unit, any case: Hz, kHz, MHz, GHz, k, M, G
+//
+// A number without a unit follows the prompts' megahertz rule: below 500 an
+// output frequency is in MHz, below 800 an input frequency is; otherwise it
+// is in hertz.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <string>
+#include <string_view>
+
+namespace search {
+
+enum class FrequencyKind { Output, Input };
+
+struct FrequencyReading {
+    bool ok = false;
+    mpq_class hertz;    // when ok: the exact value, greater than zero
+    std::string error;  // when not ok: what is wrong, e.g. "not a number: 12..5"
+};
+
+FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind);
+
+// An exact value in hertz as text: the decimal when it terminates
+// ("24576000", "66666666.5"), otherwise the reduced fraction ("200000000/3").
+std::string ExactText(const mpq_class& value);
+
+}  // namespace search

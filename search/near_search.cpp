@@ -1,0 +1,1 @@
+#include "search/near_search.h"

@@ -1,0 +1,1 @@
+#include "search/plan_check.h"

@@ -1,0 +1,28 @@
+// Checking six dividers typed by hand against the chip's ranges.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "search/chip.h"
+
+namespace search {
+
+// A divider of 0 leaves the frequencies after it undefined: those stay empty.
+struct PlanCheck {
+    std::optional<mpq_class> f3;
+    std::optional<mpq_class> VCO;
+    std::optional<mpq_class> F1_actual;
+    std::optional<mpq_class> F2_actual;  // also empty when NC2_LS was not given
+    // Every rule the dividers break, each with its allowed range, e.g.
+    // "NC1_LS = 11: must be 1 or even, up to 1,048,576".
+    std::vector<std::string> broken;
+};
+
+// NC2_LS is optional: a plan for one output only.
+PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& FIN);
+
+}  // namespace search
