@@ -10,8 +10,9 @@
 //
 // Output side. NC1_LS / NC2_LS = F2 / F1 = a / b in lowest terms, so
 // NC1_LS = a m and NC2_LS = b m for a whole m > 0, and VCO = F1 N1_HS a m.
-// At least one of a, b is odd, so m > 1 must be even for both dividers to be
-// even; m = 1 works when a and b are each 1 or even. For each N1_HS the VCO
+// Each divider must be 1 or even: m > 1 makes both above 1, and as a and b
+// are not both even, m must then be even; m = 1 works when a and b are each
+// 1 or even. For each N1_HS the VCO
 // window gives an interval of m, computed once with GMP.
 //
 // Input side. F1 / FIN = u / v in lowest terms, x = N1_HS NC1_LS, so
@@ -21,9 +22,10 @@
 // [ceil(NLo / q), floor(NHi / q)]. For N2_HS = h, N2_LS = k p / h is an even
 // whole number exactly when d_h = 2h / gcd(2h, p) divides k: the input
 // settings of one VCO are counted in a few multiplications per h. N2_LS never
-// exceeds 2^20 there: N2_HS N2_LS = N31 VCO / FIN <= VCO / 2 kHz. Since x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and
-// p <= 11 x 2^20 needs u <= 11 x 2^20: both are checked once, after which
-// every number in the loops fits 64 bits.
+// exceeds 2^20 there: N2_HS N2_LS = N31 VCO / FIN <= VCO / 2 kHz. Since
+// x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and p <= 11 x 2^20 needs
+// u <= 11 x 2^20: both are checked once, after which every number in the
+// loops fits 64 bits.
 //
 // Ranking. Between two plans the keys are N31, then N1_HS, the distance of
 // the VCO from the middle, N2_HS and the VCO. All but N31 and N2_HS belong to
@@ -64,8 +66,8 @@ u64 CeilAtMost(const mpq_class& value, u64 limit) {
 }
 
 // n / d for n < 2^21 and 1 <= d <= 22 with one multiplication: with
-// R = floor(2^40 / d) + 1, n R / 2^40 exceeds n / d by less than n d / 2^40 <
-// 1 / d, too little to pass the next multiple.
+// R = floor(2^40 / d) + 1, n R / 2^40 exceeds n / d by n (R d - 2^40) / (d 2^40)
+// <= n / 2^40 < 1 / d, too little to reach the next whole number.
 struct SmallTables {
     u64 reciprocal[2 * kHsMax + 1] = {};
     // d_h = 2h / gcd(2h, p) by h and p mod 2h.
@@ -345,27 +347,27 @@ RankedOutputSetting ExactSearch::Ranked(const Setting& s) const {
     return r;
 }
 
-// The plans of some settings merged into rank order.
+// The plans of some settings merged into rank order: a heap holding each
+// setting's next plan, by its key, whose bits 1..4 hold 15 - N2_HS.
 class PlanMerge {
 public:
     PlanMerge(const ExactSearch& search, const std::vector<u32>& which) : search_(search) {
-        cursors_.reserve(which.size());
         heap_.reserve(which.size());
         for (u32 index : which) {
             const Setting& s = search.settings[index];
-            cursors_.push_back({index, s.k0, s.h0});
-            heap_.push_back({ExactSearch::Key(s, s.k0, s.h0), static_cast<u32>(cursors_.size() - 1)});
+            heap_.push_back({ExactSearch::Key(s, s.k0, s.h0), index, s.k0});
         }
         for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
     }
 
     bool Next(Plan& plan) {
         if (heap_.empty()) return false;
-        Cursor& c = cursors_[heap_[0].cursor];
-        const Setting& s = search_.settings[c.setting];
-        plan = search_.PlanOf(s, c.k, c.h);
-        if (search_.Advance(s, c.k, c.h)) {
-            heap_[0].key = ExactSearch::Key(s, c.k, c.h);
+        Entry& top = heap_[0];
+        const Setting& s = search_.settings[top.setting];
+        u32 h = 15 - static_cast<u32>((top.key >> 1) & 15);
+        plan = search_.PlanOf(s, top.k, h);
+        if (search_.Advance(s, top.k, h)) {
+            top.key = ExactSearch::Key(s, top.k, h);
         } else {
             heap_[0] = heap_.back();
             heap_.pop_back();
@@ -375,14 +377,10 @@ public:
     }
 
 private:
-    struct Cursor {
-        u32 setting;
-        u32 k;
-        u32 h;
-    };
     struct Entry {
         u64 key;
-        u32 cursor;
+        u32 setting;
+        u32 k;
     };
     void SiftDown(std::size_t i) {
         const Entry moving = heap_[i];
@@ -399,7 +397,6 @@ private:
     }
 
     const ExactSearch& search_;
-    std::vector<Cursor> cursors_;
     std::vector<Entry> heap_;
 };
 
@@ -437,7 +434,9 @@ ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const
     }
 
     result.outputSettings.reserve(listed);
-    for (std::size_t i = 0; i < listed; ++i) result.outputSettings.push_back(search.Ranked(search.settings[order[i].second]));
+    for (std::size_t i = 0; i < listed; ++i) {
+        result.outputSettings.push_back(search.Ranked(search.settings[order[i].second]));
+    }
 
     std::vector<u32> which(planSettings);
     for (std::size_t i = 0; i < planSettings; ++i) which[i] = order[i].second;
