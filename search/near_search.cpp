@@ -88,6 +88,14 @@ bool Before(const Candidate& a, const Candidate& b) {
     return a.plan.NC2_LS < b.plan.NC2_LS;
 }
 
+// A rational in the reduced form GMP's arithmetic needs: the caller's may
+// have been built from two integers without it.
+mpq_class Canonical(const mpq_class& q) {
+    mpq_class c(q);
+    c.canonicalize();
+    return c;
+}
+
 // The output low-speed dividers, 1 or even, by index: 0 -> 1, i -> 2i.
 std::uint32_t NcValue(std::uint32_t index) { return index == 0 ? 1 : 2 * index; }
 
@@ -167,7 +175,8 @@ class NearSearch {
 public:
     NearSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN, std::size_t count,
                const std::optional<mpq_class>& maxError, const SearchRanges& ranges, bool includeExact)
-        : F1_(F1), F2_(F2), FIN_(FIN), r_(ranges), count_(count), maxError_(maxError),
+        : F1_(Canonical(F1)), F2_(Canonical(F2)), FIN_(Canonical(FIN)), r_(ranges), count_(count),
+          maxError_(maxError ? std::optional<mpq_class>(Canonical(*maxError)) : std::nullopt),
           includeExact_(includeExact) {}
 
     std::vector<NearPlan> Run() {
@@ -194,6 +203,7 @@ public:
             throw std::invalid_argument("search ranges too wide for the nearest-plan search");
         }
         ncTop_ = r_.NcLsMax / 2;
+        scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024;
         vMinOverFin_ = r_.vcoMin / FIN_;
         F1d_ = F1_.get_d();
         F2d_ = F2_.get_d();
@@ -507,6 +517,10 @@ private:
         const mpq_class r = vStar / FIN_;
         if (const mpq_class* E = Bound(); E && Error(r) > *E) return false;
 
+        if (scanN31_) {
+            ScanN31(vStar, n1, nc1, nc2);
+            return true;
+        }
         i64 a, b, c, d;
         FareyBracket(r.get_num(), r.get_den(), nHi_, a, b, c, d);
         Cursor lower{a, b, c, d, false, {}, {}};
@@ -588,6 +602,69 @@ private:
         s.alive = true;
     }
 
+    // Step 4 when N31 has few values, all above half the largest (a
+    // reference above 1.05 GHz): most Farey fractions then have no multiple
+    // of their denominator among them, and the walk would pass millions of
+    // them. Instead, for each N31 and N2_HS, the VCOs FIN x N2_HS x N2_LS /
+    // N31 step evenly with N2_LS: walked down and up from the N2_LS nearest
+    // V*, each side while g <= E (g is monotone on each side of V* here
+    // too).
+    void ScanN31(const mpq_class& vStar, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        Candidate c;
+        c.plan.N1_HS = n1;
+        c.plan.NC1_LS = nc1;
+        c.plan.NC2_LS = nc2;
+        for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+            for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                mpq_class step(h, n31);  // VCO / FIN per unit of N2_LS
+                step.canonicalize();
+                const mpq_class lStar = vStar / (FIN_ * step);
+                i64 start = 0;
+                const mpz_class whole = lStar.get_num() / lStar.get_den();
+                start = whole > r_.N2LsMax ? i64{r_.N2LsMax} : static_cast<i64>(whole.get_si());
+                start -= start % 2;
+                for (int side = 0; side < 2; ++side) {
+                    for (i64 l = side == 0 ? start : start + 2; l >= 2 && l <= r_.N2LsMax; l += side == 0 ? -2 : 2) {
+                        const mpq_class ratio = step * l;
+                        if (ratio < vMinOverFin_ && side == 0) break;
+                        if (ratio < vMinOverFin_) continue;
+                        c.V = FIN_ * ratio;
+                        if (c.V > r_.vcoMax) {
+                            if (side == 1) break;
+                            continue;
+                        }
+                        c.error = Error(ratio);
+                        if (const mpq_class* E = Bound(); E && c.error > *E) break;
+                        if (!includeExact_ && sgn(c.error) == 0) continue;
+                        c.dist = abs(c.V - r_.vcoMid);
+                        c.plan.N31 = static_cast<std::uint32_t>(n31);
+                        c.plan.N2_HS = h;
+                        c.plan.N2_LS = static_cast<std::uint32_t>(l);
+                        Keep(c);
+                    }
+                }
+            }
+        }
+    }
+
+    // Into the kept list when it ranks above the worst there (or the list
+    // is not full). Returns false when it does not.
+    bool Keep(const Candidate& c) {
+        const bool full = heap_.size() == count_;
+        if (full && !Before(c, heap_.front())) return false;
+        if (!kept_.insert(Key(c.plan)).second) return true;  // met before
+        if (full) {
+            std::pop_heap(heap_.begin(), heap_.end(), Before);
+            kept_.erase(Key(heap_.back().plan));
+            heap_.back() = c;
+        } else {
+            heap_.push_back(c);
+        }
+        std::push_heap(heap_.begin(), heap_.end(), Before);
+        if (heap_.size() == count_) ++boundVersion_;
+        return true;
+    }
+
     // Every input setting of the VCO FIN x p/q, in ranking order, into the
     // kept list until one ranks below its worst.
     void Emit(const Cursor& s, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
@@ -607,18 +684,7 @@ private:
                 c.plan.N31 = static_cast<std::uint32_t>(j * s.q);
                 c.plan.N2_HS = h;
                 c.plan.N2_LS = static_cast<std::uint32_t>(l);
-                const bool full = heap_.size() == count_;
-                if (full && !Before(c, heap_.front())) return;
-                if (!kept_.insert(Key(c.plan)).second) continue;  // met before
-                if (full) {
-                    std::pop_heap(heap_.begin(), heap_.end(), Before);
-                    kept_.erase(Key(heap_.back().plan));
-                    heap_.back() = c;
-                } else {
-                    heap_.push_back(c);
-                }
-                std::push_heap(heap_.begin(), heap_.end(), Before);
-                if (heap_.size() == count_) ++boundVersion_;
+                if (!Keep(c)) return;
             }
         }
     }
@@ -628,12 +694,12 @@ private:
 
     static constexpr double kMargin = 1e-9;
 
-    const mpq_class& F1_;
-    const mpq_class& F2_;
-    const mpq_class& FIN_;
+    const mpq_class F1_;
+    const mpq_class F2_;
+    const mpq_class FIN_;
     const SearchRanges& r_;
     const std::size_t count_;
-    const std::optional<mpq_class>& maxError_;
+    const std::optional<mpq_class> maxError_;
     const bool includeExact_;
 
     i64 nLo_ = 0, nHi_ = 0;      // N31 with f3 in range
@@ -645,6 +711,7 @@ private:
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
     bool quickUsable_ = false;
+    bool scanN31_ = false;  // step 4 by ScanN31
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
     mpq_class finOverTlo_, finOverThi_;
     std::vector<Candidate> heap_;  // the best plans so far, worst on top
@@ -660,10 +727,11 @@ std::vector<NearPlan> FindNearestPlansWithin(const mpq_class& F1, const mpq_clas
     return NearSearch(F1, F2, FIN, count, maxError, ranges, true).Run();
 }
 
-std::vector<NearPlan> FindNearestPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+std::vector<NearPlan> FindNearestPlans(const mpq_class& F1In, const mpq_class& F2In, const mpq_class& FINIn,
                                        std::size_t count, const std::optional<mpq_class>& maxError) {
+    const mpq_class F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
     if (count == 0 || sgn(F1) <= 0 || sgn(F2) <= 0 || sgn(FIN) <= 0) return {};
-    if (maxError && sgn(*maxError) < 0) return {};
+    if (maxError && sgn(Canonical(*maxError)) < 0) return {};
     // The exact plans (error 0) come first, in the exact search's order,
     // which is this ranking for them; the nearest-plan search then fills
     // the rest of the list with plans of error above 0 only.

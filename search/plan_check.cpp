@@ -44,7 +44,9 @@ bool TerminatingDecimal(const mpq_class& value, std::string& out) {
 
 }  // namespace
 
-std::string ReadableExact(const mpq_class& value) {
+std::string ReadableExact(const mpq_class& valueIn) {
+    mpq_class value(valueIn);
+    value.canonicalize();
     if (sgn(value) < 0) return "-" + ReadableExact(mpq_class(-value));
     std::string text;
     if (TerminatingDecimal(value, text)) return text;
@@ -68,7 +70,9 @@ std::string ReadableHertz(const mpq_class& value) {
     return text;
 }
 
-PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& FIN) {
+PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& finIn) {
+    mpq_class FIN(finIn);
+    FIN.canonicalize();  // GMP's arithmetic needs the reduced form
     PlanCheck check;
     const std::string lsMax = GroupedDigits(mpz_class(kLsMax));
 

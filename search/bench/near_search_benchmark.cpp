@@ -33,7 +33,7 @@ BENCHMARK(BM_200_and_125_MHz)->Unit(benchmark::kMillisecond);
 
 // Two low frequencies: every NC1_LS up to 2^20 is a candidate.
 void BM_Low_1234_5678_and_987_654321_Hz(benchmark::State& state) {
-    Nearest(state, mpq_class(12'345'678, 10'000), mpq_class(987'654'321, 1'000'000), mpq_class(10'000'000));
+    Nearest(state, mpq_class(6'172'839, 5'000), mpq_class(987'654'321, 1'000'000), mpq_class(10'000'000));
 }
 BENCHMARK(BM_Low_1234_5678_and_987_654321_Hz)->Unit(benchmark::kMillisecond);
 

@@ -137,9 +137,13 @@ TEST(NearestPlans, AgreeWithEveryPlanEnumerated) {
         {mpq_class(5), mpq_class(3000), k1000, 12, {}},             // both out of reach
         {mpq_class(123), mpq_class(456), mpq_class(3000), 1, {}},
         {mpq_class(123), mpq_class(456), mpq_class(500), 200, {}},
-        {mpq_class(777, 10), mpq_class(888, 10), k1000, 50, mpq_class(1, 100)},
-        {mpq_class(777, 10), mpq_class(888, 10), k1000, 50, mpq_class(1, 1000000)},  // none that close
+        {mpq_class(777, 10), mpq_class(444, 5), k1000, 50, mpq_class(1, 100)},
+        {mpq_class(777, 10), mpq_class(444, 5), k1000, 50, mpq_class(1, 1000000)},  // none that close
         {mpq_class(250), mpq_class(125), k1000, 50, mpq_class(0)},  // exact plans only
+        // N31 only 36..40 (by f3, then by its limit): the walk over N31 itself
+        {mpq_class(123), mpq_class(456), mpq_class(9000), 30, {}},
+        {mpq_class(250), mpq_class(250), mpq_class(9000), 30, {}},
+        {mpq_class(10), mpq_class(500), mpq_class(9500), 30, {}},
     };
     for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
 }
