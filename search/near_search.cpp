@@ -25,9 +25,9 @@
 //     when T2 lies in [Jlo / (1 + E), Jhi / (1 - E)], J = [Jlo, Jhi] being
 //     the VCOs of the window within E of T1. That interval of T2 holds T1,
 //     so the walk outward from the NC2_LS that makes T2 = T1 stops on each
-//     side at its first value outside it. (A pair's two nearest NC2_LS
-//     would be enough for the single best plan, but the others can still
-//     belong to the list, so every one within E is taken.)
+//     side at its first value outside it. (The two NC2_LS nearest T2 = T1
+//     would be enough for the least error, but the others can still belong
+//     to the list, so every one within E is taken.)
 //  4. The VCO: every VCO a plan can have is FIN x M / N31 with M = N2_HS x
 //     N2_LS. As a reduced fraction p/q of FIN its denominator divides N31,
 //     so q <= N31max (the largest N31 with f3 in range), and p/q belongs to
@@ -40,17 +40,30 @@
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
-//     below the worst kept plan, all later ones do too.
+//     below the worst kept plan, all later ones do too. (When N31 has few
+//     values, all above half the largest, ScanN31 replaces steps 4 and 5:
+//     every N31 and N2_HS, N2_LS walked outward from V*.)
 // Plans of error exactly E are never skipped (the comparisons are strict),
-// so ties are ranked by the other keys as the order says.
+// so ties are ranked by the other keys as the order says, with two cuts
+// that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
+// when one output cannot reach the window and E is its least error, the
+// plans of that error differ in the other output's divider alone.
 //
-// Arithmetic. Every decision that keeps or drops a plan is made in exact
-// rationals (GMP). The walks of steps 2 and 3 first test in doubles, but
+// Order of work, for speed only: N1_HS by the least error it allows; a
+// first pass with the two NC2_LS nearest the ideal one for each NC1_LS
+// (for any VCO no other NC2_LS gives a smaller error, so this pass already
+// finds the least error and brings E down to it); then a second pass over
+// everything. A plan met twice is kept once.
+//
+// Arithmetic. Every plan kept is ranked in exact rationals (GMP). The walks
+// of steps 2 and 3 first test in doubles, but
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
 // are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits. The Farey walk runs in 64-bit integers:
-// p <= VCOmax / f3min (2,835,000 for the chip) and q <= 2^19.
+// no subtraction loses digits. QuickTest skips a triple in long double only
+// with a margin (its comment says why that is safe). The Farey walk runs
+// in 64-bit integers: p <= VCOmax / f3min (2,835,000 for the chip) and
+// q <= 2^19.
 #include "search/near_search.h"
 
 #include "search/exact_search.h"
