@@ -321,7 +321,8 @@ TEST(GlyphTest, OnlyOneColumnCharactersAreDrawnAsThemselves) {
 }
 
 // A small ECMA-48 terminal with autowrap: just enough to replay what the
-// renderer sends and compare the result with the grid.
+// renderer sends and compare the result with the grid. A line feed keeps the
+// column (no ONLCR), so the renderer must return to column 1 itself.
 struct TerminalModel {
     struct Shown {
         std::string glyph = "#";
@@ -369,6 +370,10 @@ struct TerminalModel {
             } else if (b == '\n') {
                 wrapPending = false;
                 LineFeed();
+                ++i;
+            } else if (b == '\r') {
+                wrapPending = false;
+                x = 1;
                 ++i;
             } else {
                 ASSERT_GE(b, 0x20) << "control byte " << int(b);
