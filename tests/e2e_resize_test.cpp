@@ -262,8 +262,15 @@ TEST(Scrollback, PassesTypedAheadAreAllKeptThroughResizes) {
     s.Type(keys);
     auto promptsShown = [&] { return Count(EverythingShown(s), keyPrompt); };
     ASSERT_TRUE(s.WaitUntil([&] { return promptsShown() >= kPasses / 4; }, 4 * kWaitMs)) << s.Dump();
+    const size_t sentBeforeResize = s.Output().size();
     s.Resize(80, 45);
-    ASSERT_TRUE(s.WaitUntil([&] { return promptsShown() >= kPasses / 2; }, 4 * kWaitMs)) << s.Dump();
+    // The next resize comes once the terminal has taken the screen drawn
+    // again for this one (it starts at the top-left cell): a redraw that
+    // meets a terminal of yet another size cannot be right.
+    ASSERT_TRUE(s.WaitUntil(
+        [&] { return s.Output().find("\x1b[1;1H", sentBeforeResize) != std::string::npos && promptsShown() >= kPasses / 2; },
+        4 * kWaitMs))
+        << s.Dump();
     s.Resize(80, 60);
     ASSERT_TRUE(s.WaitUntil([&] { return finished(s); }, 4 * kWaitMs))
         << promptsShown() << " key prompts\n" << s.Dump();
