@@ -96,8 +96,10 @@ bool PullTerminalBytes() {
 }
 
 // The key press at the head of the queue, reading the terminal while the
-// queue holds none. Never blocks.
+// queue holds none. Never blocks. A resize or a return from a stop is taken
+// first, also while keys typed ahead are queued.
 std::optional<KeyPress> HeadKeyPress() {
+    TakeTerminalChanges();
     for (;;) {
         if (std::optional<KeyPress> key = ClassifyHead()) return key;
         if (!PullTerminalBytes()) break;
@@ -248,6 +250,14 @@ char16_t UpperOf(char16_t c) {
     return c;
 }
 
+// The screen knows the line being typed while ReadLine runs.
+struct EntryOnScreen {
+    explicit EntryOnScreen(const Text& held) { BeginEntry(held); }
+    ~EntryOnScreen() { EndEntry(); }
+    EntryOnScreen(const EntryOnScreen&) = delete;
+    EntryOnScreen& operator=(const EntryOnScreen&) = delete;
+};
+
 }  // namespace
 
 bool KeyWaiting() { return HeadKeyPress().has_value(); }
@@ -268,6 +278,7 @@ Text ReadLine() {
         shownHere = true;
     }
     Text held;
+    std::optional<EntryOnScreen> onScreen(std::in_place, held);
     for (;;) {
         std::optional<KeyPress> key = HeadKeyPress();
         if (!key) {
@@ -288,7 +299,9 @@ Text ReadLine() {
             StepCursorBack();
             held.pop_back();
         } else if (c == 13) {
+            TakeTerminalChanges();  // the line stands as it is read
             NewLine();
+            onScreen.reset();
             if (shownHere) SetCursorVisible(false);
             return held;
         } else if (c >= 32 && held.size() < kLineCapacity) {
@@ -306,6 +319,18 @@ Text ToUpper(TextView text) {
 }
 
 bool TextEquals(TextView a, TextView b) { return a.size() == b.size() && a == b; }
+
+void SkipPasteInProgress(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (decoder.inPaste) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0 || !WaitForTerminal(static_cast<int>(left))) return;
+        char buffer[1024];
+        size_t count = ReadTerminalBytes(buffer, sizeof buffer);
+        // Decoded only to find the end of the paste; the keys are never read.
+        if (count > 0) Decode(std::string_view(buffer, count));
+    }
+}
 
 void QueueEventForTest(const InputEvent& event) { queue.push_back(event); }
 

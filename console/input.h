@@ -31,6 +31,11 @@ Text ReadLine();
 Text ToUpper(TextView text);
 bool TextEquals(TextView a, TextView b);
 
+// At the end of the program: when a paste has begun and not yet ended, its
+// rest is read and thrown away, for at most timeoutMs, so that none of it is
+// left for the shell.
+void SkipPasteInProgress(int timeoutMs);
+
 // For tests: put events at the tail of the queue.
 void QueueEventForTest(const InputEvent& event);
 // For tests: decode bytes as if the terminal had sent them.

@@ -2,30 +2,41 @@
 //
 // These are all the bytes it ever sends (CSI is ESC [):
 //   CSI row ; column H     cursor position (CUP)
+//   CR LF                  to column 1 of the next row; with the cursor on
+//                          the last row LF scrolls up one row, the top row
+//                          going into the terminal's scrollback
 //   CSI fg ; bg m          select graphic rendition, always two explicit
 //                          colour codes: foreground 30-37 or 90-97,
 //                          background 40-47 or 100-107
 //   CSI H CSI 2 J          cursor home, erase the whole display (clear)
-//   LF                     with the cursor on the last row: scroll up one row,
-//                          the top row goes into the terminal's scrollback
-//   CSI 2 K                erase the row (the row a scroll brought in)
+//   CSI 2 K                erase the row: the row a scroll brought in, and
+//                          each row when everything is drawn again
 //   CSI ? 25 l, CSI ? 25 h hide and show the cursor
 //   CSI 8 ; rows ; columns t   ask the terminal window for a size
 //   printable ASCII 32-126, and UTF-8 of a few one-column letters
 // Besides, terminal.cpp sends these, each as one write of its own:
-//   CSI ? 2004 h           at start, with raw mode, to the terminal the keys
-//                          come from: mark pastes (bracketed paste)
-//   CSI ? 2004 l           on every end, there too: stop marking pastes
-//   CSI ? 25 h             on every end: show the cursor
+//   CSI ? 2004 h           at start and when the program goes on after a
+//                          stop, with raw mode, to the terminal the keys come
+//                          from: mark pastes (bracketed paste)
+//   CSI ? 2004 l           on every end and stop, there too: stop marking pastes
+//   CSI 0 m CSI ? 25 h     on every end and stop: default colours, cursor shown
 // Nothing a user types is ever sent as a control: a cell whose character is
 // not known to take exactly one column is drawn as "?".
 //
 // Output is staged and sent in one write at each flush (large batches in a
 // few). The cursor is hidden while a batch is drawn and shown at the grid's
 // cursor at the end of the flush. After a run that reaches the last column
-// the terminal's cursor (possibly in its wrap-pending state) is taken as
-// unknown, so the next output and the end of the flush position it
+// the terminal's cursor (possibly in its wrap-pending state) is only known to
+// be on that row, so the next output starts with CR or positions it
 // explicitly.
+//
+// A terminal may change size while output is on its way, and it takes the
+// bytes sent before it told the program at its new size. So output that goes
+// on to the next row or scrolls does so by CR LF, never by positioning: the
+// rows stay in order, on the screen or in the scrollback, whatever the size.
+// Drawing everything again (after a resize or a stop) positions each row and
+// erases it, never the whole display: erasing the display makes some
+// terminals push a copy of the screen into their scrollback.
 #include "console/renderer.h"
 
 #include <poll.h>
@@ -48,8 +59,10 @@ struct Renderer {
     bool drawn = false;        // anything drawn yet
     std::string staged;
     std::string captured;
-    // What the terminal shows, as far as it is known.
-    bool cursorKnown = false;
+    // What the terminal shows, as far as it is known: the cursor's row, and
+    // its column (unknown after a run into the last column).
+    bool rowKnown = false;
+    bool columnKnown = false;
     int cursorColumn = 1;
     int cursorRow = 1;
     int attribute = -1;  // -1: unknown
@@ -100,7 +113,7 @@ void SendStaged() {
     if (out.capture) {
         out.captured += out.staged;
     } else if (!WriteAll(out.fd, out.staged)) {
-        out.cursorKnown = false;
+        out.rowKnown = out.columnKnown = false;
         out.attribute = -1;
     }
     out.staged.clear();
@@ -119,16 +132,35 @@ bool BeginDrawing() {
     return true;
 }
 
-void MoveTo(int column, int row) {
-    if (out.cursorKnown && out.cursorColumn == column && out.cursorRow == row) return;
+void PlaceAt(int column, int row) {
     out.staged += "\x1b[";
     AppendNumber(out.staged, row);
     out.staged += ';';
     AppendNumber(out.staged, column);
     out.staged += 'H';
-    out.cursorKnown = true;
+    out.rowKnown = out.columnKnown = true;
     out.cursorColumn = column;
     out.cursorRow = row;
+}
+
+// To column 1 of the row the cursor is on.
+void ReturnToColumnOne() {
+    if (!(out.columnKnown && out.cursorColumn == 1)) out.staged += '\r';
+    out.columnKnown = true;
+    out.cursorColumn = 1;
+}
+
+// The cursor to (column, row): by CR LF when that is the start of the next
+// row, else by positioning it.
+void MoveTo(int column, int row) {
+    if (out.rowKnown && out.columnKnown && out.cursorColumn == column && out.cursorRow == row) return;
+    if (column == 1 && out.rowKnown && row == out.cursorRow + 1 && row <= Screen().rows) {
+        ReturnToColumnOne();
+        out.staged += '\n';
+        out.cursorRow = row;
+        return;
+    }
+    PlaceAt(column, row);
 }
 
 void UseAttribute(int attribute) {
@@ -181,7 +213,7 @@ void StageCells(int column, int row, int count) {
         AppendGlyph(out.staged, cell[i].character, out.utf8);
     }
     if (column + count > s.columns)
-        out.cursorKnown = false;  // the terminal may be waiting to wrap
+        out.columnKnown = false;  // the terminal may be waiting to wrap
     else
         out.cursorColumn = column + count;
 }
@@ -211,7 +243,11 @@ void DrawCells(int column, int row, int count) {
 
 void DrawScroll() {
     if (!BeginDrawing()) return;
-    MoveTo(1, Screen().rows);
+    int rows = Screen().rows;
+    if (out.rowKnown && out.cursorRow == rows)
+        ReturnToColumnOne();
+    else
+        MoveTo(1, rows);
     out.staged += '\n';
     UseAttribute(CurrentAttribute());
     out.staged += "\x1b[2K";
@@ -221,22 +257,28 @@ void DrawClear() {
     if (!BeginDrawing()) return;
     UseAttribute(CurrentAttribute());
     out.staged += "\x1b[H\x1b[2J";
-    out.cursorKnown = true;
+    out.rowKnown = out.columnKnown = true;
     out.cursorColumn = 1;
     out.cursorRow = 1;
 }
 
 void DrawWholeScreen() {
-    if (!BeginDrawing()) return;
+    if (!Attached()) return;
     // A terminal that changed size may have moved its cursor or reflowed its
-    // text; nothing of what it shows is taken as known.
-    out.cursorKnown = false;
+    // text, and one that was given to the shell for a while shows anything;
+    // nothing of what it shows is taken as known.
+    out.rowKnown = out.columnKnown = false;
     out.attribute = -1;
-    DrawClear();
+    out.cursorShown = true;
+    BeginDrawing();
     const ConsoleState& s = Screen();
-    int clearBackground = CurrentAttribute() >> 4;
+    int clearAttribute = CurrentAttribute();
+    int clearBackground = clearAttribute >> 4;
     for (int row = 1; row <= s.rows; ++row) {
-        // Blanks at the end of the row show as the clear left them.
+        PlaceAt(1, row);
+        UseAttribute(clearAttribute);
+        out.staged += "\x1b[2K";
+        // Blanks at the end of the row show as the erase left them.
         int last = s.columns;
         while (last >= 1) {
             const Cell& cell = CellAt(last, row);

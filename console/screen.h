@@ -5,7 +5,9 @@
 // is blank. The grid is drawn on the terminal by the renderer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "console/text.h"
 
 namespace console {
+
+// The history of rows that left the top keeps at most this many cells.
+inline constexpr size_t kMaxHistoryCells = size_t{1} << 17;
 
 struct Cell {
     char16_t character = u' ';
@@ -29,6 +34,10 @@ struct ConsoleState {
     int rows = 25;
     bool cursorVisible = true;
     std::vector<Cell> cells;  // rows * columns, row by row
+    // Rows that left the top (scrolled off, or dropped by a resize), oldest
+    // first, as far back as a bounded count of cells: a terminal that grows
+    // taller shows them again.
+    std::deque<std::vector<Cell>> history;
 };
 
 // The process's one screen. Read-only access for the renderer and for tests.
@@ -57,12 +66,23 @@ bool ScrollPending();
 bool CursorVisible();
 void SetCursorVisible(bool visible);
 
-// The terminal has changed size: the grid takes columns x rows. What fits is
-// kept (when rows are lost, the top rows go, as few as keep the cursor's row on
-// the screen), added cells are blank in the current colours, the cursor stays
-// on its cell or is clamped to the last column, and the whole grid is drawn
-// again.
+// The terminal has changed size: the grid takes columns x rows, as terminals
+// do. What fits is kept. When rows are lost, the top rows go into the
+// history, as few as keep the cursor's row on the screen; when rows are
+// added, the latest rows of the history come back at the top as far as it
+// has them, the rest blank at the bottom. Added cells are blank in the
+// current colours; the cursor stays on its cell or is clamped to the last
+// column, and the whole grid is drawn again. During an entry (BeginEntry)
+// the line typed so far is then laid out again from where it starts, and the
+// cursor stands after it.
 void ResizeScreen(int columns, int rows);
+
+// The line editor's entry: from the cursor on, the screen shows held, which
+// the editor keeps up to date with its echo; the cursor stands after it. The
+// line is laid out again after a resize, and no other terminal change is
+// taken by output until EndEntry.
+void BeginEntry(const Text& held);
+void EndEntry();
 
 // For tests: a fresh screen of the given size with no terminal behind it.
 void ResetScreenForTest(int columns, int rows);

@@ -1,12 +1,13 @@
 // The terminal: raw keyboard mode on the controlling terminal, the choice of
 // the terminal that shows the screen, its size, and putting it back however
-// the program ends.
+// the program ends or stops.
 #include "console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/input.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 
@@ -24,56 +26,180 @@ namespace console {
 namespace {
 
 // Read by the signal handlers: set before they are installed.
-int keyFd = -1;     // the controlling terminal, for keys
-int screenFd = -1;  // the terminal that shows the screen, or -1
-int wakeRead = -1;  // a byte arrives here when the terminal changed size
+int keyFd = -1;          // the controlling terminal, for keys (non-blocking)
+int screenFd = -1;       // the terminal that shows the screen, or -1
+int screenAsideFd = -1;  // the screen's terminal again, non-blocking, for the sequences that put it back
+int wakeRead = -1;       // a byte arrives here when the terminal changed size or the program continued
 int wakeWrite = -1;
 termios savedModes;
+termios rawModes;
+volatile sig_atomic_t rawModesTaken = 0;  // raw mode was taken at start, and is again after a stop
 volatile sig_atomic_t modesChanged = 0;
 volatile sig_atomic_t pasteMarked = 0;  // the terminal marks pastes (bracketed paste on)
 volatile sig_atomic_t ended = 0;
+volatile sig_atomic_t resizeSeen = 0;
+volatile sig_atomic_t continueSeen = 0;
 
-constexpr char kShowCursor[] = "\x1b[?25h";
+// SGR 0 and the cursor shown: the shell goes on in its own colours.
+constexpr char kResetScreen[] = "\x1b[0m\x1b[?25h";
 // Bracketed paste: the terminal sends a paste between ESC [ 200 ~ and
 // ESC [ 201 ~, so that pasted text is told apart from keys.
 constexpr char kMarkPastes[] = "\x1b[?2004h";
 constexpr char kStopMarkingPastes[] = "\x1b[?2004l";
-constexpr int kTerminationSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+
+// Every signal whose default action ends the process (SIGKILL aside, which
+// cannot be caught), besides the real-time signals.
+constexpr int kEndingSignals[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE,
+    SIGALRM, SIGTERM,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+    SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+#ifdef SIGIO
+    SIGIO,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+    SIGSYS,
+};
+// Faults of the program itself: handled even when ignored at start.
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
-// Modes back and the cursor visible; only async-signal-safe calls.
-void PutTerminalBack(int when) {
+// How long one write that puts the terminal back waits for a backed-up
+// terminal to take its bytes before it gives up.
+constexpr int kStallMs = 5000;
+
+// Writes all of text to fd, waiting while the terminal takes nothing.
+// Only async-signal-safe calls.
+void SendAll(int fd, const char* text, size_t length) {
+    if (fd < 0) return;
+    while (length > 0) {
+        ssize_t n = ::write(fd, text, length);
+        if (n > 0) {
+            text += n;
+            length -= static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            int ready = ::poll(&p, 1, kStallMs);
+            if (ready == 0 || (ready < 0 && errno != EINTR)) return;
+        } else {
+            return;
+        }
+    }
+}
+
+template <size_t n>
+void Send(int fd, const char (&text)[n]) {
+    SendAll(fd, text, n - 1);
+}
+
+bool InForeground() { return keyFd >= 0 && ::tcgetpgrp(keyFd) == ::getpgrp(); }
+
+// Colours reset, cursor shown, pastes no longer marked, the modes back and
+// whatever was typed for the program and not read thrown away, so that none
+// of it reaches the shell. drainOutput: the modes change once the output
+// has gone out (not in a signal handler, where that could wait long). A
+// program in the background leaves the shell's terminal modes alone. Only
+// async-signal-safe calls.
+void PutTerminalBack(bool drainOutput) {
+    if (screenFd >= 0) Send(screenAsideFd >= 0 ? screenAsideFd : screenFd, kResetScreen);
+    if (!InForeground()) return;
     if (pasteMarked) {
-        ssize_t ignored = ::write(keyFd, kStopMarkingPastes, sizeof kStopMarkingPastes - 1);
-        (void)ignored;
+        Send(keyFd, kStopMarkingPastes);
         pasteMarked = 0;
     }
     if (modesChanged) {
-        ::tcsetattr(keyFd, when, &savedModes);
+        ::tcsetattr(keyFd, drainOutput ? TCSAFLUSH : TCSANOW, &savedModes);
         modesChanged = 0;
     }
-    if (screenFd >= 0) {
-        ssize_t ignored = ::write(screenFd, kShowCursor, sizeof kShowCursor - 1);
+    ::tcflush(keyFd, TCIFLUSH);
+}
+
+void Wake() {
+    if (wakeWrite >= 0) {
+        ssize_t ignored = ::write(wakeWrite, "w", 1);
         (void)ignored;
     }
+}
+
+// Raw mode and marked pastes again after a stop; the screen is drawn again
+// by the main flow (TakeTerminalChanges). In the background the terminal
+// belongs to the shell and is left alone. Only async-signal-safe calls.
+void TakeTerminalAgain() {
+    if (ended || !rawModesTaken) return;
+    if (InForeground()) {
+        if (::tcsetattr(keyFd, TCSANOW, &rawModes) == 0) {
+            modesChanged = 1;
+            pasteMarked = 1;
+            Send(keyFd, kMarkPastes);
+        }
+    }
+    continueSeen = 1;
+    Wake();
+}
+
+// Ends the process by signalNumber itself, with its default action.
+[[noreturn]] void DieBy(int signalNumber) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signalNumber);
+    ::_exit(128 + signalNumber);  // only if the default action did not end it
 }
 
 extern "C" void OnEndingSignal(int signalNumber) {
     if (!ended) {
         ended = 1;
-        PutTerminalBack(TCSANOW);
+        PutTerminalBack(false);
     }
-    // The handler was reset to the default action on entry.
+    DieBy(signalNumber);
+}
+
+void InstallStopHandler();
+
+// SIGTSTP: the terminal put back, stopped with the default action; when the
+// program goes on, the terminal is taken again.
+extern "C" void OnStopSignal(int signalNumber) {
+    int savedErrno = errno;
+    if (!ended) PutTerminalBack(false);
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    sigemptyset(&byDefault.sa_mask);
+    ::sigaction(signalNumber, &byDefault, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signalNumber);
+    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signalNumber);
-    ::_exit(128 + signalNumber);
+    // Continued, or never stopped (the kernel does not stop an orphaned
+    // process group): either way the program runs on in its terminal.
+    ::sigprocmask(SIG_BLOCK, &only, nullptr);
+    InstallStopHandler();
+    TakeTerminalAgain();
+    errno = savedErrno;
+}
+
+// SIGCONT, also after a SIGSTOP, which cannot be caught: whatever the
+// terminal went through meanwhile, raw mode and the screen come back.
+extern "C" void OnContinue(int) {
+    int savedErrno = errno;
+    TakeTerminalAgain();
+    errno = savedErrno;
 }
 
 extern "C" void OnResize(int) {
     int savedErrno = errno;
-    if (wakeWrite >= 0) {
-        ssize_t ignored = ::write(wakeWrite, "w", 1);
-        (void)ignored;
-    }
+    resizeSeen = 1;
+    Wake();
     errno = savedErrno;
 }
 
@@ -81,14 +207,22 @@ void OnExit() {
     if (ended) return;
     ended = 1;
     DrawFinalCursor();
-    PutTerminalBack(TCSADRAIN);
+    PutTerminalBack(true);
+}
+
+// No signal handler runs from here on: the end is under way.
+void BlockSignals() {
+    sigset_t all;
+    sigfillset(&all);
+    ::sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
 // The terminal has gone for good: put back what can be, end with status 1.
 [[noreturn]] void EndOnHangUp() {
+    BlockSignals();
     if (!ended) {
         ended = 1;
-        PutTerminalBack(TCSANOW);
+        PutTerminalBack(false);
     }
     std::exit(1);
 }
@@ -112,22 +246,11 @@ std::pair<int, int> TerminalSize(int fd) {
     return {size.ws_col, size.ws_row};
 }
 
-// True when a resize was signalled since the last look.
-bool DrainWake() {
-    if (wakeRead < 0) return false;
-    bool any = false;
+void DrainWake() {
+    if (wakeRead < 0) return;
     char bytes[64];
-    while (::read(wakeRead, bytes, sizeof bytes) > 0) any = true;
-    return any;
-}
-
-// Takes a resize of the terminal into the grid and shows it at once.
-void TakeResize() {
-    if (!DrainWake()) return;
-    auto [columns, rows] = TerminalSize(screenFd);
-    if (columns == 0) return;
-    ResizeScreen(columns, rows);
-    FlushScreen();
+    while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
 }
 
 void SetNonBlocking(int fd) {
@@ -136,26 +259,72 @@ void SetNonBlocking(int fd) {
     ::fcntl(fd, F_SETFD, FD_CLOEXEC);
 }
 
+bool IgnoredAtStart(int signalNumber) {
+    struct sigaction before {};
+    return ::sigaction(signalNumber, nullptr, &before) == 0 && !(before.sa_flags & SA_SIGINFO) &&
+           before.sa_handler == SIG_IGN;
+}
+
+void InstallStopHandler() {
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    sigfillset(&stop.sa_mask);
+    stop.sa_flags = SA_RESTART;
+    ::sigaction(SIGTSTP, &stop, nullptr);
+}
+
 void InstallHandlers() {
     struct sigaction ending {};
     ending.sa_handler = OnEndingSignal;
     sigfillset(&ending.sa_mask);
-    ending.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (int signalNumber : kTerminationSignals) {
-        // A termination signal ignored from the start (nohup) stays ignored.
-        struct sigaction before {};
-        if (::sigaction(signalNumber, nullptr, &before) == 0 && !(before.sa_flags & SA_SIGINFO) &&
-            before.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signalNumber, &ending, nullptr);
-    }
+    ending.sa_flags = SA_RESETHAND;
+    auto install = [&](int signalNumber) {
+        // A signal ignored from the start (nohup) stays ignored.
+        if (!IgnoredAtStart(signalNumber)) ::sigaction(signalNumber, &ending, nullptr);
+    };
+    for (int signalNumber : kEndingSignals) install(signalNumber);
+    for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber) install(signalNumber);
     for (int signalNumber : kFaultSignals) ::sigaction(signalNumber, &ending, nullptr);
+
+    if (!IgnoredAtStart(SIGTSTP)) InstallStopHandler();
+    struct sigaction resume {};
+    resume.sa_handler = OnContinue;
+    sigfillset(&resume.sa_mask);
+    resume.sa_flags = SA_RESTART;
+    ::sigaction(SIGCONT, &resume, nullptr);
 
     struct sigaction resize {};
     resize.sa_handler = OnResize;
     sigemptyset(&resize.sa_mask);
     resize.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &resize, nullptr);
+}
+
+bool SameTerminal(int a, int b) {
+    struct stat x {}, y {};
+    return ::fstat(a, &x) == 0 && ::fstat(b, &y) == 0 && S_ISCHR(x.st_mode) && x.st_rdev == y.st_rdev;
+}
+
+// The terminal that shows the screen: standard output when it is a
+// terminal, else standard error, else the controlling terminal itself (never
+// a redirected standard output). Also sets screenAsideFd.
+void ChooseScreen() {
+    if (::isatty(STDOUT_FILENO)) {
+        screenFd = STDOUT_FILENO;
+    } else if (::isatty(STDERR_FILENO)) {
+        screenFd = STDERR_FILENO;
+    } else {
+        screenFd = ::open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (screenFd < 0) return;
+    }
+    // The sequences that put the terminal back go through a non-blocking
+    // description of their own, so that a backed-up terminal is waited for
+    // only as long as it makes progress.
+    if (SameTerminal(screenFd, keyFd)) {
+        screenAsideFd = keyFd;
+    } else if (const char* name = ::ttyname(screenFd)) {
+        screenAsideFd = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    }
 }
 
 }  // namespace
@@ -169,7 +338,7 @@ bool StartConsole() {
         return false;
     }
     keyFd = fd;
-    screenFd = ::isatty(STDOUT_FILENO) ? STDOUT_FILENO : ::isatty(STDERR_FILENO) ? STDERR_FILENO : -1;
+    ChooseScreen();
 
     int pipeEnds[2];
     if (::pipe(pipeEnds) == 0) {
@@ -187,23 +356,24 @@ bool StartConsole() {
     StartScreen(columns, rows);
     AttachRenderer(screenFd, TakesUtf8());
 
+    // Every key arrives as typed: no echo, no line editing, no signals from
+    // Ctrl+C, Ctrl+Z or Ctrl+\, no flow control, Enter as CR.
+    rawModes = savedModes;
+    rawModes.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
+    rawModes.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    rawModes.c_cc[VMIN] = 1;
+    rawModes.c_cc[VTIME] = 0;
+
     InstallHandlers();
     std::atexit(OnExit);
 
-    // Every key arrives as typed: no echo, no line editing, no signals from
-    // Ctrl+C, Ctrl+Z or Ctrl+\, no flow control, Enter as CR.
-    termios raw = savedModes;
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP);
-    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(keyFd, TCSANOW, &raw) == 0) {
+    if (::tcsetattr(keyFd, TCSANOW, &rawModes) == 0) {
         modesChanged = 1;
+        rawModesTaken = 1;
         // Sent to the terminal the keys come from: a paste arrives there. A
         // terminal that does not know the mode ignores it.
         pasteMarked = 1;
-        ssize_t ignored = ::write(keyFd, kMarkPastes, sizeof kMarkPastes - 1);
-        (void)ignored;
+        Send(keyFd, kMarkPastes);
     }
     return true;
 }
@@ -228,20 +398,49 @@ std::pair<int, int> RequestTerminalSize(int columns, int rows) {
             }
         }
     }
-    DrainWake();  // the size read now accounts for every resize so far
+    // The size read now accounts for every resize so far.
+    resizeSeen = 0;
+    DrainWake();
     return TerminalSize(screenFd);
+}
+
+void TakeTerminalChanges() {
+    if (!resizeSeen && !continueSeen) return;
+    static bool taking = false;
+    if (taking) return;
+    taking = true;
+    bool drawAgain = false;
+    if (continueSeen) {
+        continueSeen = 0;
+        drawAgain = true;
+    }
+    if (resizeSeen) {
+        resizeSeen = 0;
+        auto [columns, rows] = TerminalSize(screenFd);
+        if (columns > 0) {
+            ResizeScreen(columns, rows);  // draws everything again
+            drawAgain = false;
+        }
+    }
+    // After a stop the shell has had the terminal: everything is drawn again.
+    if (drawAgain) DrawWholeScreen();
+    taking = false;
 }
 
 void EndProgram(int status) {
     if (!ended) {
+        // The rest of a paste that ended the program is not left for the shell.
+        SkipPasteInProgress(1000);
+        BlockSignals();
         ended = 1;
         DrawFinalCursor();
-        PutTerminalBack(TCSADRAIN);
+        PutTerminalBack(true);
     }
     std::exit(status);
 }
 
 bool WaitForTerminal(int timeoutMs) {
+    TakeTerminalChanges();
     FlushScreen();
     if (keyFd < 0) return false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
@@ -262,14 +461,18 @@ bool WaitForTerminal(int timeoutMs) {
         if (n == 0) return false;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndOnHangUp();
         if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) fds[1].fd = -1;
-        if (fds[1].revents & POLLIN) TakeResize();
+        if (fds[1].revents & POLLIN) {
+            DrainWake();
+            TakeTerminalChanges();
+            FlushScreen();
+        }
         if (fds[0].revents & POLLIN) return true;
     }
 }
 
 size_t ReadTerminalBytes(char* buffer, size_t capacity) {
     if (keyFd < 0 || capacity == 0) return 0;
-    TakeResize();
+    TakeTerminalChanges();
     for (;;) {
         ssize_t n = ::read(keyFd, buffer, capacity);
         if (n > 0) return static_cast<size_t>(n);

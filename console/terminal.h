@@ -14,14 +14,20 @@ void FlushScreen();
 
 // Flushes the screen, then blocks until the keyboard terminal has bytes to
 // read (true) or timeoutMs milliseconds have passed (false; a negative
-// timeout waits without limit). A resize of the terminal is taken into the
-// grid while waiting. When the terminal has hung up, the program ends with a
-// non-zero status, the terminal put back as far as it still can be.
+// timeout waits without limit). A resize of the terminal, or the program
+// going on after a stop, is taken while waiting. When the terminal has hung
+// up, the program ends with a non-zero status, the terminal put back as far
+// as it still can be.
 bool WaitForTerminal(int timeoutMs);
 
 // Reads what the keyboard terminal has, without blocking: the count of bytes
 // placed in buffer, 0 when there are none. Ends the program like
 // WaitForTerminal when the terminal has gone for good.
 size_t ReadTerminalBytes(char* buffer, size_t capacity);
+
+// Takes what happened to the terminal since the last look: a new size goes
+// into the grid (ResizeScreen), and after a stop everything is drawn again.
+// Cheap when nothing happened. Called between grid operations only.
+void TakeTerminalChanges();
 
 }  // namespace console

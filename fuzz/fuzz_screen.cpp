@@ -8,7 +8,10 @@
 //   CellAt valid inside and harmless outside;
 // - a plain model of the grid (wrapping, the deferred scroll, tabs, colours)
 //   agrees cell by cell, cursor and pending scroll included;
-// - a resize keeps what fits, as few top rows dropped as keep the cursor's row;
+// - a resize keeps what fits, as few top rows dropped (into the history) as
+//   keep the cursor's row, and rows added come back from the history first;
+// - the history holds the rows that left the top, oldest first, within its
+//   bound;
 // - what the screen sends to the terminal holds no control but its own, and a
 //   terminal that plays it shows what the grid holds, the cursor included.
 #include <algorithm>
@@ -17,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +53,8 @@ struct Model {
     bool pending = false;
     int foreground = 7, background = 0;
     std::vector<Cell> cells;
+    std::deque<std::vector<Cell>> history;
+    size_t historyCells = 0;
 
     uint8_t Attribute() const { return static_cast<uint8_t>(foreground + 16 * background); }
     Cell& At(int c, int r) { return cells[static_cast<size_t>(r - 1) * columns + (c - 1)]; }
@@ -62,9 +68,22 @@ struct Model {
         foreground = s.foreground;
         background = s.background;
         cells = s.cells;
+        history = s.history;
+        historyCells = 0;
+        for (const auto& line : history) historyCells += line.size();
+    }
+
+    void Keep(const Cell* row, int count) {
+        history.emplace_back(row, row + count);
+        historyCells += static_cast<size_t>(count);
+        while (historyCells > console::kMaxHistoryCells && !history.empty()) {
+            historyCells -= history.front().size();
+            history.pop_front();
+        }
     }
 
     void Scroll() {
+        Keep(cells.data(), columns);
         std::copy(cells.begin() + columns, cells.end(), cells.begin());
         std::fill(cells.end() - columns, cells.end(), Cell{u' ', Attribute()});
     }
@@ -144,6 +163,14 @@ struct Reader {
     }
 };
 
+bool SameCells(const std::vector<Cell>& a, const std::vector<Cell>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].character != b[i].character || a[i].attribute != b[i].attribute) return false;
+    }
+    return true;
+}
+
 void CheckGrid(const Model& model, bool compareWithModel, int step) {
     const ConsoleState& s = console::Screen();
     if (s.columns < 1 || s.columns > 65535 || s.rows < 1 || s.rows > 65535 ||
@@ -171,6 +198,13 @@ void CheckGrid(const Model& model, bool compareWithModel, int step) {
             Fail("a cell differs from the model", step);
         }
     }
+    if (model.history.size() != s.history.size()) Fail("the history differs from the model", step);
+    size_t historyCells = 0;
+    for (size_t i = 0; i < s.history.size(); ++i) {
+        if (!SameCells(model.history[i], s.history[i])) Fail("the history differs from the model", step);
+        historyCells += s.history[i].size();
+    }
+    if (historyCells > console::kMaxHistoryCells) Fail("the history holds more cells than its bound", step);
 }
 
 void CheckCellAt(int column, int row, int step) {
@@ -185,22 +219,38 @@ void CheckCellAt(int column, int row, int step) {
     }
 }
 
-// What a resize keeps: the cells that fit, the top rows dropped only as far as
-// the cursor's row needs, blanks in the current colours elsewhere.
-void CheckResize(const Model& before, int step) {
+// What a resize keeps: the cells that fit, the top rows dropped into the
+// history only as far as the cursor's row needs, rows added taken back from
+// the end of the history at the top, blanks in the current colours
+// elsewhere. Brings the model's history along.
+void CheckResize(Model& before, int step) {
     const ConsoleState& s = console::Screen();
     int dropped = std::max(0, before.row - s.rows);
+    for (int r = 1; r <= dropped; ++r) before.Keep(&before.At(1, r), before.columns);
+    int pulled = s.rows > before.rows ? static_cast<int>(std::min<size_t>(s.rows - before.rows, before.history.size())) : 0;
     Cell blank{u' ', before.Attribute()};
     for (int r = 1; r <= s.rows; ++r) {
+        const std::vector<Cell>* line = r <= pulled ? &before.history[before.history.size() - pulled + (r - 1)] : nullptr;
         for (int c = 1; c <= s.columns; ++c) {
             const Cell& got = s.cells[static_cast<size_t>(r - 1) * s.columns + (c - 1)];
-            bool kept = c <= before.columns && r + dropped <= before.rows;
-            const Cell& want =
-                kept ? before.cells[static_cast<size_t>(r + dropped - 1) * before.columns + (c - 1)] : blank;
-            if (got.character != want.character || got.attribute != want.attribute) {
+            const Cell* want = &blank;
+            if (line != nullptr) {
+                if (static_cast<size_t>(c) <= line->size()) want = &(*line)[c - 1];
+            } else if (c <= before.columns && r - pulled + dropped <= before.rows) {
+                want = &before.cells[static_cast<size_t>(r - pulled + dropped - 1) * before.columns + (c - 1)];
+            }
+            if (got.character != want->character || got.attribute != want->attribute) {
                 Fail("a resize lost or changed a cell that fits", step);
             }
         }
+    }
+    for (int r = 0; r < pulled; ++r) {
+        before.historyCells -= before.history.back().size();
+        before.history.pop_back();
+    }
+    if (before.history.size() != s.history.size()) Fail("a resize left another history", step);
+    for (size_t i = 0; i < s.history.size(); ++i) {
+        if (!SameCells(before.history[i], s.history[i])) Fail("a resize left another history", step);
     }
 }
 
@@ -304,6 +354,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     model.columns = console::Screen().columns;
                     model.rows = console::Screen().rows;
                     model.cells.assign(static_cast<size_t>(model.columns) * model.rows, Cell{});
+                    model.history.clear();
+                    model.historyCells = 0;
                     model.Clear();
                 }
                 break;

@@ -4,8 +4,9 @@
 // It knows exactly the sequences the renderer sends (terminal_stream_check.h
 // has already vetted the bytes) and behaves as an ECMA-48 terminal with
 // automatic wrap and background-colour erase: a character written into the
-// last column leaves the cursor there with a wrap pending; a clear, an erase
-// of the row and a line feed on the last row blank in the current colours.
+// last column leaves the cursor there with a wrap pending, which a carriage
+// return ends; a clear, an erase of the row and a line feed on the last row
+// blank in the current colours. A line feed keeps the column.
 // The renderer never leans on the pending wrap (after the last column it
 // positions the cursor again), so a character or a line feed met while a wrap
 // is pending counts as a fault: terminals differ there.
@@ -96,6 +97,10 @@ struct TerminalModel {
             if (b == '\n') {
                 if (wrapPending) fault = "a line feed while the terminal waits to wrap";
                 LineFeed();
+                ++i;
+            } else if (b == '\r') {
+                column = 1;
+                wrapPending = false;
                 ++i;
             } else if (b == 0x1B) {
                 i += 2;  // ESC [

@@ -4,7 +4,7 @@
 //
 // Allowed: CSI row;column H inside the grid, CSI fg;bg m with the sixteen
 // foreground and background codes, CSI H, CSI 2 J, CSI 2 K, CSI ? 25 l and
-// CSI ? 25 h, CSI 8;rows;columns t, LF, printable ASCII, and (when the
+// CSI ? 25 h, CSI 8;rows;columns t, CR, LF, printable ASCII, and (when the
 // terminal takes UTF-8) two-byte UTF-8 of a character from U+00A0 on.
 #pragma once
 
@@ -50,7 +50,7 @@ inline void CheckTerminalStream(std::string_view s, int columns, int rows, bool 
         size_t start = i;
         if (b >= 0x20 && b <= 0x7E) {
             ++i;
-        } else if (b == '\n') {
+        } else if (b == '\n' || b == '\r') {
             ++i;
         } else if (b == 0x1B) {
             if (i + 1 >= s.size() || s[i + 1] != '[') StreamFault("ESC without [", s, start);

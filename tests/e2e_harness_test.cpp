@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness.h"
 
@@ -95,6 +96,48 @@ TEST(Harness, StandardOutputCanGoToAFile) {
     content << std::ifstream(path).rdbuf();
     EXPECT_EQ(content.str(), "to-file\n");
     std::remove(path);
+}
+
+// Rows that scroll off the top go to the scrollback; a shorter terminal
+// pushes rows above the cursor there too, and a taller one takes them back
+// at the top, as xterm and tmux do.
+TEST(Harness, KeepsTheScrollbackThroughResizes) {
+    Session s;
+    ASSERT_TRUE(s.Start(Shell("seq 1 70; sleep 30"))) << s.Error();
+    ASSERT_TRUE(s.WaitForText("70")) << s.Dump();
+    std::vector<std::string> scrolled = s.Scrollback();
+    ASSERT_EQ(scrolled.size(), 11u) << s.Dump();
+    EXPECT_EQ(scrolled.front().substr(0, 2), "1 ");
+    EXPECT_EQ(scrolled.back().substr(0, 3), "11 ");
+    EXPECT_EQ(s.RowText(1).substr(0, 3), "12 ");
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{1, 60}));
+
+    s.Resize(80, 50);
+    EXPECT_EQ(s.Rows(), 50);
+    EXPECT_EQ(s.Scrollback().size(), 21u);
+    EXPECT_EQ(s.RowText(1).substr(0, 3), "22 ") << s.Dump();
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{1, 50}));
+
+    s.Resize(100, 70);
+    EXPECT_EQ(s.Columns(), 100);
+    EXPECT_EQ(s.Scrollback().size(), 1u);
+    EXPECT_EQ(s.RowText(1).substr(0, 2), "2 ") << s.Dump();
+    EXPECT_EQ(s.RowText(69).substr(0, 3), "70 ") << s.Dump();
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{1, 70}));
+}
+
+// What was typed and not read waits for the next reader, as a shell would
+// find it; reading it with the modes left as they were.
+TEST(Harness, TellsWhatInputIsLeftUnread) {
+    Session s;
+    ASSERT_TRUE(s.Start(Shell("printf ready; sleep 30"))) << s.Error();
+    ASSERT_TRUE(s.WaitForText("ready")) << s.Dump();
+    termios before = s.TermiosNow();
+    s.Type("echo left\r");
+    s.WaitUntil([&] { return s.FindRow("echo left") != 0; });  // the terminal echoes it
+    EXPECT_EQ(s.UnreadInput(), "echo left\n");
+    EXPECT_EQ(s.UnreadInput(), "");
+    EXPECT_EQ(e2e::CompareTermios(before, s.TermiosNow()), "");
 }
 
 TEST(Harness, GivesUpOnAProgramThatNeverAnswers) {

@@ -298,6 +298,43 @@ TEST_F(ScreenTest, ResizeKeepsWhatFitsAndTheCursorsRow) {
     }
 }
 
+// Rows that leave the top, by scrolling or by a resize to fewer rows, come
+// back at the top when the terminal grows taller again, as terminals show
+// their scrollback; beyond what the history holds, blank rows come at the
+// bottom.
+TEST_F(ScreenTest, ResizeShowsRowsThatLeftTheTopAgain) {
+    ResetScreenForTest(80, 60);
+    for (int i = 1; i <= 70; ++i) {
+        WriteText("line " + std::to_string(i));
+        NewLine();
+    }
+    // Lines 12 to 70 on rows 1 to 59, the cursor on row 60; 11 lines gone.
+    ASSERT_EQ(RowText(1).substr(0, 7), "line 12");
+    ASSERT_EQ(Screen().history.size(), 11u);
+
+    ResizeScreen(80, 40);
+    EXPECT_EQ(RowText(1).substr(0, 7), "line 32");
+    EXPECT_EQ(CursorPosition(), Position(1, 40));
+    EXPECT_EQ(Screen().history.size(), 31u);
+
+    ResizeScreen(100, 60);
+    EXPECT_EQ(RowText(1).substr(0, 7), "line 12");
+    EXPECT_EQ(RowText(59).substr(0, 7), "line 70");
+    EXPECT_EQ(CursorPosition(), Position(1, 60));
+    EXPECT_EQ(Screen().history.size(), 11u);
+
+    ResizeScreen(80, 75);
+    EXPECT_EQ(RowText(1).substr(0, 7), "line 1 ");
+    EXPECT_EQ(RowText(70).substr(0, 7), "line 70");
+    EXPECT_EQ(CursorPosition(), Position(1, 71));
+    EXPECT_EQ(RowText(75), Blanks(80));
+    EXPECT_TRUE(Screen().history.empty());
+
+    // A new size asked for by the program starts afresh.
+    SetScreenSize(80, 60);
+    EXPECT_TRUE(Screen().history.empty());
+}
+
 TEST(QuitTest, EndsWithStatusZero) { EXPECT_EXIT(Quit(), ::testing::ExitedWithCode(0), ""); }
 
 // ---- the renderer ----
@@ -321,7 +358,8 @@ TEST(GlyphTest, OnlyOneColumnCharactersAreDrawnAsThemselves) {
 }
 
 // A small ECMA-48 terminal with autowrap: just enough to replay what the
-// renderer sends and compare the result with the grid.
+// renderer sends and compare the result with the grid. A line feed keeps the
+// column (no ONLCR), so the renderer must return to column 1 itself.
 struct TerminalModel {
     struct Shown {
         std::string glyph = "#";
@@ -369,6 +407,10 @@ struct TerminalModel {
             } else if (b == '\n') {
                 wrapPending = false;
                 LineFeed();
+                ++i;
+            } else if (b == '\r') {
+                wrapPending = false;
+                x = 1;
                 ++i;
             } else {
                 ASSERT_GE(b, 0x20) << "control byte " << int(b);

@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -15,6 +16,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -58,6 +62,16 @@ int ColorNumber(const VTermColor& color, bool foreground) {
     return kOtherColor;
 }
 
+std::string CellText(const VTermScreenCell& cell) {
+    if (cell.chars[0] == static_cast<uint32_t>(-1)) return "";  // right half of a wide character
+    if (cell.chars[0] == 0) return " ";
+    std::string text;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        AppendUtf8(text, static_cast<char32_t>(cell.chars[i]));
+    }
+    return text;
+}
+
 std::string ColorName(int color) {
     if (color == kDefaultColor) return "def";
     if (color == kOtherColor) return "other";
@@ -70,6 +84,30 @@ std::string ColorName(int color) {
 struct Callbacks {
     static int SetTermProp(VTermProp prop, VTermValue* value, void* user) {
         if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<Session*>(user)->cursorVisible_ = value->boolean;
+        return 1;
+    }
+    // Rows scrolled off the top are kept, and given back when the terminal
+    // grows taller (as xterm and tmux do).
+    static int PushLine(int cols, const VTermScreenCell* cells, void* user) {
+        auto* session = static_cast<Session*>(user);
+        session->scrollback_.emplace_back(reinterpret_cast<const char*>(cells),
+                                          sizeof(VTermScreenCell) * static_cast<size_t>(cols));
+        return 1;
+    }
+    static int PopLine(int cols, VTermScreenCell* cells, void* user) {
+        auto* session = static_cast<Session*>(user);
+        if (session->scrollback_.empty()) return 0;
+        const std::string& line = session->scrollback_.back();
+        size_t kept = line.size() / sizeof(VTermScreenCell);
+        const auto* from = reinterpret_cast<const VTermScreenCell*>(line.data());
+        for (size_t i = 0; i < static_cast<size_t>(cols); ++i) {
+            cells[i] = from[i < kept ? i : kept - 1];
+            if (i >= kept) {
+                cells[i].chars[0] = 0;
+                cells[i].width = 1;
+            }
+        }
+        session->scrollback_.pop_back();
         return 1;
     }
     static void Output(const char* bytes, size_t length, void* user) {
@@ -86,7 +124,7 @@ struct Callbacks {
 };
 
 const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr, nullptr, nullptr, &Callbacks::SetTermProp, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, &Callbacks::SetTermProp, nullptr, nullptr, &Callbacks::PushLine, &Callbacks::PopLine,
 };
 
 int ConsoleColorOfAnsi(int ansiIndex) {
@@ -126,8 +164,15 @@ std::string ExitStatus::Describe() const {
 
 Session::Session() = default;
 
+std::string ProgramPath() {
+    // GPSDO_E2E_PROGRAM runs the tests against another build of the program.
+    const char* program = std::getenv("GPSDO_E2E_PROGRAM");
+    return program != nullptr && *program != '\0' ? program : GPSDO_PROGRAM;
+}
+
 Session::~Session() {
     if (pid_ > 0 && !status_) {
+        if (programPid_ > 0 && programPid_ != pid_) kill(programPid_, SIGKILL);
         kill(pid_, SIGKILL);
         int raw = 0;
         while (waitpid(pid_, &raw, 0) < 0 && errno == EINTR) {
@@ -148,11 +193,7 @@ bool Session::Start(const LaunchOptions& options) {
     rows_ = options.rows;
 
     std::vector<std::string> command = options.command;
-    if (command.empty()) {
-        // GPSDO_E2E_PROGRAM runs the tests against another build of the program.
-        const char* program = std::getenv("GPSDO_E2E_PROGRAM");
-        command.push_back(program != nullptr && *program != '\0' ? program : GPSDO_PROGRAM);
-    }
+    if (command.empty()) command.push_back(ProgramPath());
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns_);
@@ -193,6 +234,13 @@ bool Session::Start(const LaunchOptions& options) {
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
 
+    // The stand-in shell tells the program's pid here.
+    int pidPipe[2] = {-1, -1};
+    if (options.jobControl && pipe2(pidPipe, O_CLOEXEC) != 0) {
+        error_ = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+
     pid_ = fork();
     if (pid_ < 0) {
         error_ = std::string("fork: ") + std::strerror(errno);
@@ -210,12 +258,66 @@ bool Session::Start(const LaunchOptions& options) {
         for (int sig = 1; sig < NSIG; ++sig) {
             if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
         }
+        // A signal that dumps core leaves no file behind.
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (options.jobControl) {
+            // The stand-in shell: the program in a group of its own, made the
+            // terminal's foreground group before it starts.
+            int go[2];
+            if (pipe(go) != 0) _exit(126);
+            pid_t job = fork();
+            if (job < 0) _exit(126);
+            if (job == 0) {
+                close(go[1]);
+                setpgid(0, 0);
+                char byte;
+                if (read(go[0], &byte, 1) != 1) _exit(126);
+                close(go[0]);
+                execve(argv[0], argv.data(), envp.data());
+                _exit(127);
+            }
+            close(go[0]);
+            setpgid(job, job);
+            if (tcsetpgrp(STDIN_FILENO, job) != 0) _exit(126);
+            (void)!write(pidPipe[1], &job, sizeof job);
+            (void)!write(go[1], "g", 1);
+            close(go[1]);
+            int raw = 0;
+            while (waitpid(job, &raw, 0) < 0 && errno == EINTR) {
+            }
+            if (WIFEXITED(raw)) _exit(WEXITSTATUS(raw));
+            // The job's signal ends the shell too, so the harness sees it.
+            int sig = WTERMSIG(raw);
+            signal(sig, SIG_DFL);
+            sigset_t only;
+            sigemptyset(&only);
+            sigaddset(&only, sig);
+            sigprocmask(SIG_UNBLOCK, &only, nullptr);
+            kill(getpid(), sig);
+            _exit(128 + sig);
+        }
         execve(argv[0], argv.data(), envp.data());
         const char message[] = "e2e harness: exec failed\r\n";
         (void)!write(STDERR_FILENO, message, sizeof message - 1);
         _exit(127);
     }
     if (stdoutFd >= 0) close(stdoutFd);
+    programPid_ = pid_;
+    if (options.jobControl) {
+        close(pidPipe[1]);
+        pid_t job = -1;
+        ssize_t got;
+        do {
+            got = read(pidPipe[0], &job, sizeof job);
+        } while (got < 0 && errno == EINTR);
+        close(pidPipe[0]);
+        if (got != sizeof job) {
+            error_ = "the stand-in shell did not start the program";
+            return false;
+        }
+        programPid_ = job;
+    }
 
     vterm_ = vterm_new(rows_, columns_);
     vterm_set_utf8(vterm_, 1);
@@ -282,8 +384,17 @@ void Session::Type(std::string_view bytes) {
 }
 
 bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
-    if (master_ < 0) return false;
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    if (master_ < 0) {
+        // Hung up: nothing to take in, only the end of the program to see.
+        for (;;) {
+            if (predicate()) return true;
+            Reap(WNOHANG);
+            if (status_) return predicate();
+            if (MillisecondsUntil(deadline) == 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     Drain();
     for (;;) {
         if (predicate()) return true;
@@ -312,6 +423,30 @@ bool Session::WaitForQuiet(int quietMs, int timeoutMs) {
     }
 }
 
+bool Session::WaitForBackedUpOutput(int timeoutMs) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int previous = -1;
+    int steady = 0;
+    while (MillisecondsUntil(deadline) > 0) {
+        Reap(WNOHANG);
+        if (status_) return false;
+        int waiting = 0;
+        if (ioctl(master_, FIONREAD, &waiting) != 0) return false;
+        // Unread output that no longer grows, and a program that is not
+        // running: it waits for the terminal to take more.
+        steady = waiting > 0 && waiting == previous && !Stopped() ? steady + 1 : 0;
+        if (steady >= 5) {
+            std::ifstream stat("/proc/" + std::to_string(programPid_) + "/stat");
+            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            size_t close = text.rfind(')');
+            if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return true;
+        }
+        previous = waiting;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 bool Session::WaitForText(std::string_view text, int timeoutMs) {
     return WaitUntil([&] { return FindRow(text) != 0; }, timeoutMs);
 }
@@ -326,13 +461,10 @@ ScreenCell Session::CellAt(int column, int row) const {
     if (screen_ == nullptr || column < 1 || column > columns_ || row < 1 || row > rows_) return result;
     VTermScreenCell cell{};
     if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return result;
-    if (cell.chars[0] == static_cast<uint32_t>(-1)) {
-        result.text.clear();  // right half of a wide character
-    } else if (cell.chars[0] != 0) {
-        result.text.clear();
+    result.text = CellText(cell);
+    if (cell.chars[0] != static_cast<uint32_t>(-1)) {
         for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
             result.chars += static_cast<char32_t>(cell.chars[i]);
-            AppendUtf8(result.text, static_cast<char32_t>(cell.chars[i]));
         }
     }
     result.foreground = ColorNumber(cell.fg, true);
@@ -407,7 +539,94 @@ bool Session::Running() {
 }
 
 void Session::SendSignal(int signal) {
-    if (Running()) kill(pid_, signal);
+    if (Running()) kill(programPid_, signal);
+}
+
+bool Session::Stopped() const {
+    if (programPid_ <= 0 || status_) return false;
+    std::ifstream stat("/proc/" + std::to_string(programPid_) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    size_t close = text.rfind(')');
+    if (close == std::string::npos || close + 2 >= text.size()) return false;
+    char state = text[close + 2];
+    return state == 'T' || state == 't';
+}
+
+void Session::Resize(int columns, int rows) {
+    if (vterm_ == nullptr || master_ < 0) return;
+    // Output still on its way is taken in at the new size, as by a terminal
+    // window that changes size while the program writes.
+    vterm_set_size(vterm_, rows, columns);
+    columns_ = columns;
+    rows_ = rows;
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+}
+
+void Session::HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+}
+
+void Session::WriteAsAnotherProgram(std::string_view bytes) {
+    if (slave_ < 0) return;
+    while (!bytes.empty()) {
+        ssize_t n = write(slave_, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    Drain();
+}
+
+void Session::SetTermios(const termios& modes) {
+    if (slave_ >= 0) tcsetattr(slave_, TCSANOW, &modes);
+}
+
+std::string Session::UnreadInput() {
+    std::string unread;
+    if (slave_ < 0) return unread;
+    termios modes{};
+    if (tcgetattr(slave_, &modes) != 0) return unread;
+    // Without canonical mode every byte waiting is readable, a line
+    // finished or not.
+    termios everything = modes;
+    everything.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    everything.c_cc[VMIN] = 0;
+    everything.c_cc[VTIME] = 0;
+    tcsetattr(slave_, TCSANOW, &everything);
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(slave_, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        unread.append(buffer, static_cast<size_t>(n));
+    }
+    tcsetattr(slave_, TCSANOW, &modes);
+    return unread;
+}
+
+bool Session::DefaultColoursInEffect() const {
+    if (vterm_ == nullptr) return false;
+    VTermState* state = vterm_obtain_state(vterm_);
+    VTermValue foreground{}, background{};
+    vterm_state_get_penattr(state, VTERM_ATTR_FOREGROUND, &foreground);
+    vterm_state_get_penattr(state, VTERM_ATTR_BACKGROUND, &background);
+    return VTERM_COLOR_IS_DEFAULT_FG(&foreground.color) && VTERM_COLOR_IS_DEFAULT_BG(&background.color);
+}
+
+std::vector<std::string> Session::Scrollback() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : scrollback_) {
+        const auto* cells = reinterpret_cast<const VTermScreenCell*>(line.data());
+        size_t count = line.size() / sizeof(VTermScreenCell);
+        std::string text;
+        for (size_t i = 0; i < count; ++i) text += CellText(cells[i]);
+        lines.push_back(text);
+    }
+    return lines;
 }
 
 std::optional<ExitStatus> Session::WaitForExit(int timeoutMs) {

@@ -47,7 +47,16 @@ struct LaunchOptions {
     // Whether the terminal model's replies (cursor reports, device
     // attributes) are sent back to the program. Off: nothing is answered.
     bool answerQueries = false;
+    // Runs the program as a job of a stand-in for an interactive shell: in a
+    // process group of its own, which is the terminal's foreground group and
+    // not orphaned, so that a stop signal stops it as it would under bash.
+    // Pid() is the program's, and its exit status or signal is passed on.
+    bool jobControl = false;
 };
+
+// The program the sessions run: gpsdo-dividers of this build, or the one
+// named by GPSDO_E2E_PROGRAM.
+std::string ProgramPath();
 
 struct ScreenCell {
     std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide character
@@ -94,6 +103,22 @@ public:
 
     // Sends bytes to the program as if typed (a paste when several).
     void Type(std::string_view bytes);
+    // The terminal changes size, as a terminal window does: the model takes
+    // the new size (rows leave the top for the scrollback as far as the
+    // cursor's row needs; rows added come back from the scrollback first),
+    // then the pseudo-terminal, which signals the program.
+    void Resize(int columns, int rows);
+    // The terminal hangs up (its window is closed): the program can no
+    // longer be read from or typed to; WaitForExit still reaps it.
+    void HangUp();
+    // Writes to the terminal from another program on it (a shell that says
+    // a job has stopped, say); what it shows is taken in like the program's.
+    void WriteAsAnotherProgram(std::string_view bytes);
+    // Sets the terminal's modes, as a shell does when it takes the terminal.
+    void SetTermios(const termios& modes);
+    // What was typed and is still waiting to be read on the terminal: what
+    // the shell would read next. Leaves the modes as they were.
+    std::string UnreadInput();
 
     // Takes in output until predicate() holds (true) or timeoutMs pass, or
     // the program has ended and all its output is in (false).
@@ -103,6 +128,9 @@ public:
     bool WaitForQuiet(int quietMs = 200, int timeoutMs = kDefaultTimeoutMs);
     // Some row contains text.
     bool WaitForText(std::string_view text, int timeoutMs = kDefaultTimeoutMs);
+    // Takes in nothing until the program waits to write because the
+    // terminal holds output that nobody has read (true), or timeoutMs pass.
+    bool WaitForBackedUpOutput(int timeoutMs = kDefaultTimeoutMs);
     // The cells just left of the cursor, on its row, hold text.
     bool WaitForCursorAfter(std::string_view text, int timeoutMs = kDefaultTimeoutMs);
 
@@ -116,6 +144,11 @@ public:
     bool CursorAfter(std::string_view text) const;
     CursorPos Cursor() const;
     bool CursorVisible() const { return cursorVisible_; }
+    // The terminal's colours for what is written next are its defaults.
+    bool DefaultColoursInEffect() const;
+    // The rows that have scrolled off the top, oldest first, each as wide
+    // as the terminal was when it left.
+    std::vector<std::string> Scrollback() const;
     // Rows with text, each followed by its runs of colours; for failure
     // messages.
     std::string Dump() const;
@@ -123,8 +156,10 @@ public:
     const std::string& Output() const { return output_; }
 
     bool Running();
-    pid_t Pid() const { return pid_; }
+    pid_t Pid() const { return programPid_; }
     void SendSignal(int signal);
+    // The program is stopped (job control), as the kernel says.
+    bool Stopped() const;
     // Waits for the program to end, taking in its output meanwhile.
     std::optional<ExitStatus> WaitForExit(int timeoutMs = kDefaultTimeoutMs);
 
@@ -145,7 +180,8 @@ private:
     std::string error_;
     int master_ = -1;
     int slave_ = -1;  // kept open so the modes can be read after the program ends
-    pid_t pid_ = -1;
+    pid_t pid_ = -1;         // the child that is waited for
+    pid_t programPid_ = -1;  // the program: the child itself, or the stand-in shell's job
     std::optional<ExitStatus> status_;
     termios termiosBefore_{};
     VTerm* vterm_ = nullptr;
@@ -154,6 +190,8 @@ private:
     int rows_ = 60;
     bool cursorVisible_ = true;
     std::string output_;
+    // The scrollback: each row's cells as libvterm keeps them, byte for byte.
+    std::vector<std::string> scrollback_;
 };
 
 }  // namespace e2e

@@ -1,0 +1,406 @@
+// The real program in a terminal as it ends, stops and goes on: every signal
+// that ends it, a hang-up, a stop and continue under job control, output
+// backed up when the end comes, a paste that ends it, and both outputs
+// redirected. Whatever happens, the terminal is left as the shell wants it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+
+namespace {
+
+using e2e::Session;
+
+constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
+constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
+constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
+constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
+constexpr std::string_view kTitle = "    Settings for the Varnock two-channel GPSDO.";
+constexpr int kFirstPromptRow = 23;
+constexpr int kWaitMs = 10000;
+
+// The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
+char LastPasteMode(const Session& s) {
+    constexpr std::string_view kMode = "\x1b[?2004";
+    size_t at = s.Output().rfind(kMode);
+    if (at == std::string::npos || at + kMode.size() >= s.Output().size()) return 0;
+    return s.Output()[at + kMode.size()];
+}
+
+// What is wrong with the terminal the program has left, "" when nothing:
+// the modes as before it started, pastes no longer marked, the cursor shown
+// and the terminal's own colours for whatever the shell writes next.
+std::string LeftBehindProblems(const Session& s) {
+    std::string problems;
+    std::string modes = e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow());
+    if (!modes.empty()) problems += "modes not put back: " + modes + "\n";
+    if (LastPasteMode(s) != 'l') problems += "pastes still marked\n";
+    if (!s.CursorVisible()) problems += "cursor hidden\n";
+    if (!s.DefaultColoursInEffect()) problems += "the program's colours still in effect\n";
+    return problems;
+}
+
+// The modes the program runs in: every key as typed, no echo, no signals.
+std::string RawModeProblems(const termios& modes) {
+    std::string problems;
+    if (modes.c_lflag & ICANON) problems += "ICANON ";
+    if (modes.c_lflag & ECHO) problems += "ECHO ";
+    if (modes.c_lflag & ISIG) problems += "ISIG ";
+    if (modes.c_iflag & ICRNL) problems += "ICRNL ";
+    if (modes.c_iflag & IXON) problems += "IXON ";
+    return problems.empty() ? "" : "still on: " + problems;
+}
+
+bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt, kWaitMs); }
+
+bool KeyPromptShown(const Session& s) {
+    e2e::CursorPos cursor = s.Cursor();
+    return cursor.column == 1 && cursor.row > 1 && s.RowText(cursor.row - 1).starts_with(kKeyPrompt);
+}
+
+void CompleteFirstPass(Session& s) {
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); }, kWaitMs)) << s.Dump();
+}
+
+// Every cell's text and colours, and the cursor.
+struct Picture {
+    std::vector<e2e::ScreenCell> cells;
+    e2e::CursorPos cursor;
+};
+
+Picture PictureOf(const Session& s) {
+    Picture picture;
+    for (int row = 1; row <= s.Rows(); ++row)
+        for (int column = 1; column <= s.Columns(); ++column) picture.cells.push_back(s.CellAt(column, row));
+    picture.cursor = s.Cursor();
+    return picture;
+}
+
+// Where the screen differs from the picture, as it looks (the foreground of
+// a blank does not show); "" when nowhere.
+std::string Differences(const Session& s, const Picture& picture) {
+    std::string differences;
+    size_t i = 0;
+    for (int row = 1; row <= s.Rows(); ++row)
+        for (int column = 1; column <= s.Columns(); ++column, ++i) {
+            e2e::ScreenCell now = s.CellAt(column, row);
+            const e2e::ScreenCell& then = picture.cells[i];
+            bool blank = now.text == " " && then.text == " ";
+            if (now.text != then.text || (!blank && now.foreground != then.foreground) ||
+                now.background != then.background)
+                differences += " " + std::to_string(column) + "," + std::to_string(row);
+        }
+    if (s.Cursor() != picture.cursor) differences += " cursor";
+    return differences;
+}
+
+// ---- signals that end the program ----
+
+struct SignalCase {
+    int number;
+    std::string name;
+};
+
+// Every signal whose default action ends a process, SIGKILL aside.
+std::vector<SignalCase> EndingSignals() {
+    std::vector<SignalCase> cases = {
+        {SIGHUP, "HUP"},   {SIGINT, "INT"},     {SIGQUIT, "QUIT"},     {SIGILL, "ILL"},      {SIGTRAP, "TRAP"},
+        {SIGABRT, "ABRT"}, {SIGBUS, "BUS"},     {SIGFPE, "FPE"},       {SIGUSR1, "USR1"},    {SIGSEGV, "SEGV"},
+        {SIGUSR2, "USR2"}, {SIGPIPE, "PIPE"},   {SIGALRM, "ALRM"},     {SIGTERM, "TERM"},    {SIGXCPU, "XCPU"},
+        {SIGXFSZ, "XFSZ"}, {SIGVTALRM, "VTALRM"}, {SIGPROF, "PROF"},   {SIGIO, "IO"},        {SIGSYS, "SYS"},
+#ifdef SIGSTKFLT
+        {SIGSTKFLT, "STKFLT"},
+#endif
+#ifdef SIGPWR
+        {SIGPWR, "PWR"},
+#endif
+    };
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number)
+        cases.push_back({number, "RTMIN_plus_" + std::to_string(number - SIGRTMIN)});
+    return cases;
+}
+
+void PrintTo(const SignalCase& c, std::ostream* os) { *os << "SIG" << c.name; }
+
+class EndingSignal : public testing::TestWithParam<SignalCase> {};
+
+// At a prompt with an entry begun: the terminal is put back, the last screen
+// stays, and the program dies by that very signal (its parent sees the
+// signal, not an exit status).
+TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+    const int signal = GetParam().number;
+    Session s;
+    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("12");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + "12", kWaitMs)) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+
+    s.SendSignal(signal);
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_FALSE(status->exited) << status->Describe();
+    EXPECT_EQ(status->signal, signal) << status->Describe();
+    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "12")) << s.Dump();
+    EXPECT_TRUE(s.RowText(1).starts_with(kTitle)) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, testing::ValuesIn(EndingSignals()),
+                         [](const auto& info) { return info.param.name; });
+
+class SignalDuringOutput : public testing::TestWithParam<SignalCase> {};
+
+// Passes typed ahead keep the program drawing while nobody reads the
+// terminal, until it waits with its cursor hidden and output backed up. A
+// signal then still leaves the terminal put back, once the terminal reads
+// again: no sequence that puts it back is lost.
+TEST_P(SignalDuringOutput, StillPutsTheTerminalBack) {
+    const int signal = GetParam().number;
+    Session s;
+    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    std::string passes;
+    for (int i = 0; i < 300; ++i) passes += "\r\r\r ";
+    s.Type(passes);
+    ASSERT_TRUE(s.WaitForBackedUpOutput(kWaitMs)) << "the program never waited for the terminal";
+    EXPECT_TRUE(s.Running());
+
+    s.SendSignal(signal);
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_FALSE(status->exited) << status->Describe();
+    EXPECT_EQ(status->signal, signal) << status->Describe();
+    EXPECT_EQ(LeftBehindProblems(s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringOutput,
+                         testing::Values(SignalCase{SIGTERM, "TERM"}, SignalCase{SIGINT, "INT"},
+                                         SignalCase{SIGHUP, "HUP"}, SignalCase{SIGUSR1, "USR1"}),
+                         [](const auto& info) { return info.param.name; });
+
+struct HangUpCase {
+    const char* name;
+    bool hangUpSignalIgnored;  // as under nohup
+};
+
+void PrintTo(const HangUpCase& c, std::ostream* os) { *os << c.name; }
+
+class HangUp : public testing::TestWithParam<HangUpCase> {};
+
+// The terminal window closes: the program ends by the hang-up signal, or,
+// when that signal is ignored, with status 1 once it finds its terminal
+// gone.
+TEST_P(HangUp, EndsTheProgramAsDocumented) {
+    e2e::LaunchOptions options;
+    if (GetParam().hangUpSignalIgnored) options.command = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", e2e::ProgramPath()};
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.HangUp();
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
+    if (GetParam().hangUpSignalIgnored) {
+        EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+    } else {
+        EXPECT_TRUE(!status->exited && status->signal == SIGHUP) << status->Describe();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminal, HangUp,
+                         testing::Values(HangUpCase{"hang_up_signal", false}, HangUpCase{"hang_up_signal_ignored", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- stop and continue ----
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool handled;  // SIGSTOP cannot be caught: nothing is put back before it
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << "SIG" << c.name; }
+
+class StopAndContinue : public testing::TestWithParam<StopCase> {};
+
+// Under a job-control shell: stopped in the middle of an entry, the shell
+// writes on the terminal and sets its own modes, then the job goes on. The
+// terminal is raw again, pastes marked again, the screen exactly as it was,
+// and the entry goes on: keys arrive one at a time and Ctrl+C is a key.
+TEST_P(StopAndContinue, TakesTheTerminalAgainAndDrawsTheScreen) {
+    const StopCase& c = GetParam();
+    e2e::LaunchOptions options;
+    options.jobControl = true;
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("12");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + "12", kWaitMs)) << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+    Picture before = PictureOf(s);
+
+    s.SendSignal(c.signal);
+    ASSERT_TRUE(s.WaitUntil([&] { return s.Stopped(); }, kWaitMs)) << "not stopped\n" << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+    if (c.handled) {
+        EXPECT_EQ(LeftBehindProblems(s), "") << "while stopped";
+    }
+
+    s.SetTermios(s.TermiosBefore());
+    s.WriteAsAnotherProgram("\r\n[1]+  Stopped                 gpsdo-dividers\r\n$ fg\r\ngpsdo-dividers\r\n");
+    ASSERT_NE(Differences(s, before), "") << "the shell's lines did not show";
+    s.SendSignal(SIGCONT);
+    ASSERT_TRUE(s.WaitUntil([&] { return !s.Stopped() && Differences(s, before).empty(); }, kWaitMs))
+        << "the screen was not drawn again:" << Differences(s, before) << "\n" << s.Dump();
+    ASSERT_TRUE(s.WaitForQuiet());
+    EXPECT_EQ(Differences(s, before), "");
+    EXPECT_EQ(RawModeProblems(s.TermiosNow()), "");
+    EXPECT_EQ(LastPasteMode(s), 'h');
+    EXPECT_TRUE(s.CursorVisible());
+
+    s.Type("3\x03");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + "123", kWaitMs)) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "123 ")) << s.Dump();
+    EXPECT_TRUE(s.Running());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopAndContinue,
+                         testing::Values(StopCase{"TSTP", SIGTSTP, true}, StopCase{"STOP", SIGSTOP, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- how the program ends ----
+
+// Q ends it with the last screen showing, in its colours, and the shell's
+// next words in the terminal's own colours.
+TEST(Quit, LeavesTheLastScreenAndTheShellItsOwnColours) {
+    Session s;
+    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    ASSERT_TRUE(s.WaitForQuiet());
+    Picture last = PictureOf(s);
+    s.Type("q");
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(Differences(s, last), "") << s.Dump();
+
+    e2e::CursorPos at = s.Cursor();
+    s.WriteAsAnotherProgram("$");
+    e2e::ScreenCell prompt = s.CellAt(at.column, at.row);
+    EXPECT_EQ(prompt.text, "$") << s.Dump();
+    EXPECT_EQ(prompt.foreground, e2e::kDefaultColor);
+    EXPECT_EQ(prompt.background, e2e::kDefaultColor);
+}
+
+struct PasteCase {
+    const char* name;
+    bool marked;  // the terminal marks pastes (bracketed paste)
+};
+
+void PrintTo(const PasteCase& c, std::ostream* os) { *os << c.name; }
+
+class PasteThatQuits : public testing::TestWithParam<PasteCase> {};
+
+// A paste whose q answers the key prompt ends the program; the rest of it,
+// a command among it, is thrown away and never reaches the shell. Unmarked,
+// it is the same as typing fast.
+TEST_P(PasteThatQuits, LeavesNothingForTheShell) {
+    std::string paste = "\r\r\rq" + std::string(3000, ' ') + "\recho PWNED > file\r";
+    if (GetParam().marked) paste = "\x1b[200~" + paste + "\x1b[201~";
+    Session s;
+    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type(paste);
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(s.UnreadInput(), "");
+    EXPECT_NE(s.FindRow(kKeyPrompt), 0) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paste, PasteThatQuits,
+                         testing::Values(PasteCase{"marked", true}, PasteCase{"unmarked", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- both outputs redirected ----
+
+// A file in /tmp, removed again when the test ends.
+struct TempFile {
+    std::string path;
+    TempFile() {
+        char name[] = "/tmp/gpsdo-output-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+        }
+    }
+    ~TempFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+    std::string Content() const {
+        std::stringstream content;
+        content << std::ifstream(path).rdbuf();
+        return content.str();
+    }
+};
+
+struct RedirectCase {
+    const char* name;
+    const char* script;  // $0 the program, $1 a file
+    bool programStatus;  // the shell's status is the program's
+};
+
+void PrintTo(const RedirectCase& c, std::ostream* os) { *os << c.script; }
+
+class BothOutputsRedirected : public testing::TestWithParam<RedirectCase> {};
+
+// Standard output and standard error both lead elsewhere: the screen is
+// drawn on the terminal the keys come from, and nothing goes to them.
+TEST_P(BothOutputsRedirected, DrawsOnTheTerminal) {
+    TempFile file;
+    ASSERT_FALSE(file.path.empty());
+    e2e::LaunchOptions options;
+    options.command = {"/bin/sh", "-c", GetParam().script, e2e::ProgramPath(), file.path};
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    EXPECT_TRUE(s.RowText(1).starts_with(kTitle)) << s.Dump();
+    EXPECT_EQ(s.Cursor().row, kFirstPromptRow) << s.Dump();
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    s.Type("q");
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    if (GetParam().programStatus) {
+        EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    }
+    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(file.Content(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, BothOutputsRedirected,
+    testing::Values(RedirectCase{"to_one_file", "exec \"$0\" > \"$1\" 2>&1", true},
+                    RedirectCase{"to_dev_null", "exec \"$0\" > /dev/null 2>/dev/null", true},
+                    RedirectCase{"into_a_pipe", "\"$0\" 2>&1 | head -c 1000 > \"$1\"", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
