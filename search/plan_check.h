@@ -22,7 +22,16 @@ struct PlanCheck {
     std::vector<std::string> broken;
 };
 
-// NC2_LS is optional: a plan for one output only.
+// NC2_LS is optional: a plan for one output only. A FIN that is not above
+// zero is itself a broken rule, and leaves every frequency empty.
 PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& FIN);
+
+// An exact value as a person reads it, digits grouped by commas: the decimal
+// when it terminates ("5,670,000,000", "2,500.5"), otherwise the reduced
+// fraction with its decimal to three places ("10,000,000/3 (about
+// 3,333,333.333)").
+std::string ReadableExact(const mpq_class& value);
+// The same with the unit: "1,000 Hz", "10,000,000/3 Hz (about 3,333,333.333 Hz)".
+std::string ReadableHertz(const mpq_class& value);
 
 }  // namespace search

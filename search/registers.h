@@ -25,14 +25,20 @@ struct RegisterValue {
     std::uint8_t value = 0;
 };
 
-// The registers that hold a plan's dividers, in address order.
+// The registers that hold a plan's dividers, in address order. A divider
+// that does not fit its field (N1_HS 3, N31 0, NC1_LS above 2^20...) throws
+// std::out_of_range rather than lose bits; a value that fits but the chip
+// does not accept (an odd NC1_LS) is written as it is: CheckPlan flags it.
 std::vector<RegisterValue> EncodeRegisters(const Plan& plan);
 
 // The addresses EncodeRegisters writes, in order.
 const std::vector<int>& DividerRegisterAddresses();
 
-// The dividers read back from those registers (each address once); the
-// caller has checked that every address is present.
+// The dividers read back from those registers (each address once; the
+// caller rejects duplicates). Bits outside the divider fields are ignored,
+// and so are other addresses. A missing address throws
+// std::invalid_argument. The values may lie outside the chip's ranges (an
+// N1_HS field of 7 reads as 11, an NC1_LS of 0 as 1): CheckPlan says which.
 Plan DecodeRegisters(const std::vector<RegisterValue>& registers);
 
 }  // namespace search
