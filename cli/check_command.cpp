@@ -155,7 +155,7 @@ int RunCheck(const CheckArguments& a, Output& out) {
     const int status = c.broken.empty() ? 0 : 1;
 
     if (json) {
-        using nlohmann::json;
+        using json = nlohmann::ordered_json;
         auto q = [](const std::optional<mpq_class>& v) { return v ? json(ExactText(*v)) : json(nullptr); };
         json j;
         for (const auto& d : kDividers) j[d.name] = plan.*(d.field);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "cli/check_command.h"
 #include "cli/messages.h"
@@ -20,6 +21,13 @@ namespace cli {
 namespace {
 
 constexpr const char* kFooter =
+    "Synopsis:\n"
+    "  gpsdo-dividers plan F1 F2 FIN [--best N] [--all] [--format text|json|csv]\n"
+    "                [--near] [--max-error PPB] [--registers [--pick K]]\n"
+    "  gpsdo-dividers check --fin FIN N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n\n"
+    "                [NC2_LS=n] [--f1 F] [--f2 F] [--format text|json]\n"
+    "  gpsdo-dividers check --fin FIN --registers FILE|- [--f1 F] [--f2 F] [--format ...]\n"
+    "\n"
     "Frequencies: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a unit\n"
     "F1, F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
     "Exit status: 0 an exact plan exists / every rule holds; 1 none / a rule is broken;\n"
@@ -50,7 +58,8 @@ constexpr const char* kCheckFooter =
     "\n"
     "Examples:\n"
     "  gpsdo-dividers check --fin 10 N31=5 N2_HS=11 N2_LS=250 N1_HS=11 NC1_LS=50 NC2_LS=4\n"
-    "  gpsdo-dividers plan 10 125 10 --registers | gpsdo-dividers check --fin 10 --registers -";
+    "  gpsdo-dividers plan 10 125 10 --registers |\n"
+    "    gpsdo-dividers check --fin 10 --registers -";
 
 int Run(int argc, char** argv, Output& out) {
     CLI::App app{"gpsdo-dividers " GPSDO_VERSION ": divider settings of the Si5328 clock multiplier.",
@@ -63,7 +72,7 @@ int Run(int argc, char** argv, Output& out) {
 
     PlanArguments plan;
     CLI::App* planCommand =
-        app.add_subcommand("plan", "Every exact plan for F1 and F2 from FIN, ranked; or the nearest ones");
+        app.add_subcommand("plan", "Every exact plan for F1, F2 from FIN, or the nearest");
     planCommand->set_help_flag("-h,--help", "Print this help and exit");
     planCommand->footer(kPlanFooter);
     planCommand->add_option("F1", plan.F1, "Output frequency 1")->required()->type_name("");
@@ -81,7 +90,7 @@ int Run(int argc, char** argv, Output& out) {
 
     CheckArguments check;
     CLI::App* checkCommand = app.add_subcommand(
-        "check", "Check dividers typed by hand or read from register text; the frequencies they give");
+        "check", "Check dividers, typed or as register text");
     checkCommand->set_help_flag("-h,--help", "Print this help and exit");
     checkCommand->footer(kCheckFooter);
     checkCommand->add_option("--fin", check.FIN, "Reference frequency (needed)")->required()->type_name("FIN");
@@ -93,6 +102,12 @@ int Run(int argc, char** argv, Output& out) {
     checkCommand->add_option("--f1", check.F1, "Wanted F1: show the error of F1'")->type_name("F");
     checkCommand->add_option("--f2", check.F2, "Wanted F2: show the error of F2'")->type_name("F");
     checkCommand->add_option("--format", check.format, "text (default) or json")->type_name("FORMAT");
+
+    // A first word that is no command: say so plainly (CLI11 would only
+    // say that a command is needed).
+    if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "plan" &&
+        std::string_view(argv[1]) != "check")
+        throw UsageError(Printable(argv[1], 40), "no such command; the commands are plan and check (see --help)");
 
     try {
         app.parse(argc, argv);

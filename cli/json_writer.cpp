@@ -12,7 +12,8 @@ namespace cli {
 
 namespace {
 
-using nlohmann::json;
+// Keys in the order written, for a person reading the JSON.
+using json = nlohmann::ordered_json;
 using search::ExactText;
 
 json PlanObject(const search::Plan& p, const mpq_class& FIN) {

@@ -135,7 +135,7 @@ TEST(PlanHelp, HelpAndVersion) {
         // It fits a screen.
         auto lines = Lines(r.out);
         EXPECT_LE(lines.size(), 40u) << r.out;
-        for (const auto& l : lines) EXPECT_LE(l.size(), 100u) << l;
+        for (const auto& l : lines) EXPECT_LE(l.size(), 80u) << l;
     }
     auto v = Program({"--version"});
     EXPECT_EQ(v.status, 0);
