@@ -1,1 +1,465 @@
 #include "search/exact_search.h"
+
+#include <algorithm>
+#include <bit>
+#include <limits>
+#include <numeric>
+#include <utility>
+
+// How the search derives every plan instead of trying dividers.
+//
+// Output side. NC1_LS / NC2_LS = F2 / F1 = a / b in lowest terms, so
+// NC1_LS = a m and NC2_LS = b m for a whole m > 0, and VCO = F1 N1_HS a m.
+// At least one of a, b is odd, so m > 1 must be even for both dividers to be
+// even; m = 1 works when a and b are each 1 or even. For each N1_HS the VCO
+// window gives an interval of m, computed once with GMP.
+//
+// Input side. F1 / FIN = u / v in lowest terms, x = N1_HS NC1_LS, so
+// VCO / FIN = u x / v = p / q in lowest terms with g = gcd(x, v), q = v / g,
+// p = u x / g. N2_HS N2_LS / N31 = p / q gives N31 = k q, N2_HS N2_LS = k p for
+// a whole k > 0. The f3 window and N31 <= 2^19 bound k by
+// [ceil(NLo / q), floor(NHi / q)]. For N2_HS = h, N2_LS = k p / h is an even
+// whole number exactly when d_h = 2h / gcd(2h, p) divides k, and it is at most
+// 2^20 when k p <= h 2^20: the input settings of one VCO are counted in a few
+// divisions per h. Since x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and
+// p <= 11 x 2^20 needs u <= 11 x 2^20: both are checked once, after which
+// every number in the loops fits 64 bits.
+//
+// Ranking. Between two plans the keys are N31, then N1_HS, the distance of
+// the VCO from the middle, N2_HS and the VCO. All but N31 and N2_HS belong to
+// the output setting, so the output settings are put once in the order of
+// (N1_HS descending, distance ascending); a "class" is a run of settings equal
+// on both (at most two: one VCO below the middle, one above). A plan's rank is
+// then the 64-bit key (N31, class, 15 - N2_HS, lower or upper VCO of the
+// class), and a heap merges the settings' own plan sequences, each in the
+// order k ascending, then N2_HS descending.
+
+namespace search {
+namespace {
+
+using u32 = std::uint32_t;
+using u64 = std::uint64_t;
+
+constexpr u64 kN2Max = u64{kHsMax} * kLsMax;        // N2_HS x N2_LS at most
+constexpr u64 kVMax = u64{kN31Max} * kN2Max;        // largest v that can leave q <= 2^19
+constexpr u32 kHsCount = kHsMax - kHsMin + 1;
+constexpr int kClassShift = 5;
+constexpr int kN31Shift = 28;                       // class < 2^23: 8 x (2^19 + 1) settings at most
+
+// floor and ceil of a rational >= 0, as an integer no larger than `limit`.
+u64 FloorAtMost(const mpq_class& value, u64 limit) {
+    mpz_class f;
+    mpz_fdiv_q(f.get_mpz_t(), value.get_num_mpz_t(), value.get_den_mpz_t());
+    if (f < 0) return 0;
+    if (f > limit) return limit;
+    return f.get_ui();
+}
+u64 CeilAtMost(const mpq_class& value, u64 limit) {
+    mpz_class c;
+    mpz_cdiv_q(c.get_mpz_t(), value.get_num_mpz_t(), value.get_den_mpz_t());
+    if (c < 0) return 0;
+    if (c > limit) return limit;
+    return c.get_ui();
+}
+
+// n / d for n < 2^21 and 1 <= d <= 22 with one multiplication: with
+// R = floor(2^40 / d) + 1, n R / 2^40 exceeds n / d by less than n d / 2^40 <
+// 1 / d, too little to pass the next multiple.
+struct SmallTables {
+    u64 reciprocal[2 * kHsMax + 1] = {};
+    // d_h = 2h / gcd(2h, p) by h and p mod 2h.
+    std::uint8_t d[kHsMax + 1][2 * kHsMax] = {};
+};
+constexpr SmallTables kSmall = [] {
+    SmallTables t;
+    for (u64 d = 1; d <= 2 * kHsMax; ++d) t.reciprocal[d] = (u64{1} << 40) / d + 1;
+    for (u32 h = kHsMin; h <= kHsMax; ++h) {
+        for (u32 r = 0; r < 2 * h; ++r) t.d[h][r] = static_cast<std::uint8_t>(2 * h / std::gcd(2 * h, r));
+    }
+    return t;
+}();
+inline u32 DivSmall(u32 n, u32 d) { return static_cast<u32>((n * kSmall.reciprocal[d]) >> 40); }
+inline bool IsMultiple(u32 n, u32 d) { return DivSmall(n, d) * d == n; }
+
+u32 Gcd32(u32 a, u32 b) {
+    if (a == 0) return b;
+    if (b == 0) return a;
+    const int shift = std::countr_zero(a | b);
+    a >>= std::countr_zero(a);
+    do {
+        b >>= std::countr_zero(b);
+        if (a > b) std::swap(a, b);
+        b -= a;
+    } while (b != 0);
+    return a << shift;
+}
+
+// One output setting that has at least one input setting, with what its
+// plans need: N31 = k q, N2_HS N2_LS = k p.
+struct Setting {
+    u32 m = 0;      // NC1_LS = a m, NC2_LS = b m
+    u32 cls = 0;    // rank of its (N1_HS, distance) class
+    u32 p = 0;
+    u32 q = 0;
+    u32 kMax = 0;   // floor(NHi / q); every k starts at ceil(NLo / q)
+    u32 plans = 0;  // at most 8 x 2^19
+    u32 k0 = 0;     // its best plan: the smallest k, the highest N2_HS at it
+    std::uint8_t h0 = 0;
+    std::uint8_t n1 = 0;
+    std::uint8_t upper = 0;             // the upper VCO of a two-setting class
+    std::uint8_t d[kHsCount] = {};      // d_h for h = 4..11
+};
+
+class ExactSearch {
+public:
+    ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN);
+
+    u64 exactPlans = 0;
+    u64 inWindow = 0;
+    std::vector<Setting> settings;  // those with plans, in class order
+
+    bool Valid(const Setting& s, u32 k, u32 h) const {
+        return k <= s.kMax && IsMultiple(k, s.d[h - kHsMin]) && u64{k} * s.p <= (u64{h} << 20);
+    }
+    // The plan after (k, h) of the same setting; false when there is none.
+    bool Advance(const Setting& s, u32& k, u32& h) const;
+    static u64 Key(const Setting& s, u32 k, u32 h) {
+        return (u64{k} * s.q << kN31Shift) | (u64{s.cls} << kClassShift) |
+               (u64{15 - h} << 1) | s.upper;
+    }
+    Plan PlanOf(const Setting& s, u32 k, u32 h) const {
+        Plan plan;
+        plan.N31 = k * s.q;
+        plan.N2_HS = h;
+        plan.N2_LS = static_cast<u32>(u64{k} * s.p / h);
+        plan.N1_HS = s.n1;
+        plan.NC1_LS = a_ * s.m;
+        plan.NC2_LS = b_ * s.m;
+        return plan;
+    }
+    RankedOutputSetting Ranked(const Setting& s) const;
+
+private:
+    void Count(Setting& s, u64 c1, u64 v1) const;
+
+    mpq_class F1_;
+    u32 a_ = 0, b_ = 0;
+    u64 u_ = 0, v_ = 0;
+    u32 nLo_ = 0, nHi_ = 0;
+};
+
+ExactSearch::ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN) : F1_(F1) {
+    if (sgn(F1) <= 0 || sgn(F2) <= 0 || sgn(FIN) <= 0) return;
+    const mpq_class ratio = F2 / F1;
+    if (ratio.get_num() > kLsMax || ratio.get_den() > kLsMax) return;
+    a_ = static_cast<u32>(ratio.get_num().get_ui());
+    b_ = static_cast<u32>(ratio.get_den().get_ui());
+    const bool mOneWorks = (a_ == 1 || a_ % 2 == 0) && (b_ == 1 || b_ % 2 == 0);
+    const u64 mCap = kLsMax / std::max(a_, b_);
+
+    // The input side's limits, or none when no VCO can be reached.
+    bool inputPossible = false;
+    const mpq_class perFin = F1 / FIN;
+    if (perFin.get_num() <= kN2Max && perFin.get_den() <= kVMax) {
+        u_ = perFin.get_num().get_ui();
+        v_ = perFin.get_den().get_ui();
+        nLo_ = static_cast<u32>(std::max<u64>(1, CeilAtMost(FIN / kF3MaxHz, u64{kN31Max} + 1)));
+        nHi_ = static_cast<u32>(FloorAtMost(FIN / kF3MinHz, kN31Max));
+        inputPossible = nLo_ <= nHi_;
+    }
+
+    const mpq_class vcoMin{mpz_class(kVcoMinHz)}, vcoMax{mpz_class(kVcoMaxHz)};
+    const mpq_class twiceMid{mpz_class(2 * kVcoMidHz)};
+    constexpr u64 kMLimit = u64{kLsMax} * 2;
+    constexpr u64 kTLimit = u64{kLsMax} * 8;
+    // For each N1_HS, VCO = c m with m from mLo to mHi.
+    struct Range {
+        mpq_class c;
+        u64 mLo = 0, mHi = 0;
+    };
+    Range ranges[kHsMax + 1];
+    u64 upTo = 0;  // at most this many settings
+    for (u32 n1 = kHsMax; n1 >= kHsMin; --n1) {
+        Range& r = ranges[n1];
+        r.c = F1 * mpz_class(u64{n1} * a_);
+        r.mLo = CeilAtMost(vcoMin / r.c, kMLimit);
+        r.mHi = std::min(FloorAtMost(vcoMax / r.c, kMLimit), mCap);
+        if (r.mLo <= r.mHi) upTo += (r.mHi - r.mLo) / 2 + 2;
+    }
+    if (inputPossible) settings.reserve(upTo);
+
+    std::vector<u32> ms;
+    u32 cls = 0;
+    bool classOpen = false;
+    for (u32 n1 = kHsMax; n1 >= kHsMin; --n1) {
+        const Range& r = ranges[n1];
+        const mpq_class& c = r.c;
+        ms.clear();
+        if (mOneWorks && r.mLo <= 1 && 1 <= r.mHi) ms.push_back(1);
+        for (u64 m = std::max<u64>(2, r.mLo + (r.mLo & 1)); m <= r.mHi; m += 2) ms.push_back(static_cast<u32>(m));
+        inWindow += ms.size();
+        if (!inputPossible || ms.empty()) continue;
+
+        // |c m1 - mid| < |c m2 - mid| exactly when (m1 - m2)(m1 + m2 - T) < 0
+        // with T = 2 mid / c: only floor(T) and whether T is whole matter.
+        const mpq_class T = twiceMid / c;
+        const u64 floorT = FloorAtMost(T, kTLimit);
+        const bool wholeT = T.get_den() == 1 && floorT < kTLimit;
+        // ms[0..split) lie at or below the middle, ms[split..) above it.
+        const std::size_t split = static_cast<std::size_t>(
+            std::partition_point(ms.begin(), ms.end(), [&](u32 m) { return 2 * u64{m} <= floorT; }) -
+            ms.begin());
+        std::size_t below = split, above = split;  // next: ms[below - 1], ms[above]
+        // x = N1_HS NC1_LS = cx m, and gcd(x, v) = g1 gcd(m, v / g1) with g1 = gcd(cx, v).
+        const u64 cx = u64{n1} * a_;
+        const u64 g1 = std::gcd(cx, v_);
+        auto emit = [&](u32 m, bool sameClass) {
+            Setting s;
+            s.m = m;
+            s.n1 = static_cast<std::uint8_t>(n1);
+            if (sameClass) {
+                s.upper = 1;
+            } else if (classOpen) {
+                ++cls;
+            }
+            classOpen = true;
+            s.cls = cls;
+            Count(s, cx / g1, v_ / g1);
+            if (s.plans > 0) {
+                exactPlans += s.plans;
+                settings.push_back(s);
+            }
+        };
+        while (below > 0 || above < ms.size()) {
+            if (below == 0) {
+                emit(ms[above++], false);
+            } else if (above == ms.size()) {
+                emit(ms[--below], false);
+            } else {
+                const u64 sum = u64{ms[below - 1]} + ms[above];
+                if (sum > floorT) {
+                    emit(ms[--below], false);
+                } else if (sum == floorT && wholeT) {
+                    emit(ms[--below], false);
+                    emit(ms[above++], true);
+                } else {
+                    emit(ms[above++], false);
+                }
+            }
+        }
+    }
+}
+
+// The input settings of one output setting, x = c m: counted, and the best.
+void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
+    // g = gcd(x, v) = g1 gcd(m, v1) with g1 = gcd(c, v), v1 = v / g1, c1 = c / g1.
+    const u32 m = s.m;
+    if (v1 > (u64{m} << 19)) return;  // q = v1 / gcd(m, v1) >= v1 / m > 2^19
+    u32 gm;
+    u64 q;
+    // One division first, by the smaller of the two, then the binary gcd on
+    // numbers of like size.
+    if (v1 <= m) {
+        const auto v32 = static_cast<u32>(v1);
+        gm = Gcd32(v32, m % v32);
+        q = v32 / gm;
+    } else if (v1 <= std::numeric_limits<u32>::max()) {
+        const auto v32 = static_cast<u32>(v1);
+        gm = Gcd32(m, v32 % m);
+        q = v32 / gm;
+    } else {
+        gm = Gcd32(m, static_cast<u32>(v1 % m));
+        q = v1 / gm;
+    }
+    const u64 p = u_ * (c1 * (m / gm));  // u x / g, with x / g < 2^24
+    if (q > kN31Max || p > kN2Max) return;
+    const auto q32 = static_cast<u32>(q);
+    const u32 kLo = (nLo_ + q32 - 1) / q32;
+    const u32 kMax = nHi_ / q32;
+    if (kLo > kMax) return;
+    s.p = static_cast<u32>(p);
+    s.q = q32;
+    s.kMax = kMax;
+    // Whether N2_LS <= 2^20 cuts k below kMax for some h (it does not for h = 4
+    // already when k p <= 4 x 2^20 at kMax).
+    const bool lsBound = u64{kMax} * p > (u64{kHsMin} << 20);
+    u32 plans = 0;
+    u32 k0 = std::numeric_limits<u32>::max();
+    u32 h0 = 0;
+    // h from 11 down, each a constant, so that p mod 2h costs no division.
+    auto one = [&]<u32 h>() {
+        const u32 d = kSmall.d[h][s.p % (2 * h)];
+        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+        u32 kHi = kMax;
+        if (lsBound) kHi = static_cast<u32>(std::min<u64>(kMax, (u64{h} << 20) / p));
+        if (kHi < kLo) return;
+        const u32 n = DivSmall(kHi, d) - DivSmall(kLo - 1, d);
+        if (n == 0) return;
+        plans += n;
+        const u32 first = (DivSmall(kLo - 1, d) + 1) * d;
+        if (first < k0) {
+            k0 = first;
+            h0 = h;
+        }
+    };
+    [&]<u32... I>(std::integer_sequence<u32, I...>) {
+        (one.template operator()<kHsMax - I>(), ...);
+    }(std::make_integer_sequence<u32, kHsCount>{});
+    s.plans = plans;
+    s.k0 = k0;
+    s.h0 = static_cast<std::uint8_t>(h0);
+}
+
+bool ExactSearch::Advance(const Setting& s, u32& k, u32& h) const {
+    for (u32 lower = h - 1; lower >= kHsMin; --lower) {
+        if (Valid(s, k, lower)) {
+            h = lower;
+            return true;
+        }
+    }
+    u32 next = std::numeric_limits<u32>::max();
+    for (u32 hh = kHsMin; hh <= kHsMax; ++hh) {
+        const u32 d = s.d[hh - kHsMin];
+        const u32 candidate = (DivSmall(k, d) + 1) * d;
+        if (candidate < next && candidate <= s.kMax && u64{candidate} * s.p <= (u64{hh} << 20)) {
+            next = candidate;
+        }
+    }
+    if (next == std::numeric_limits<u32>::max()) return false;
+    k = next;
+    for (u32 hh = kHsMax; hh >= kHsMin; --hh) {
+        if (Valid(s, k, hh)) {
+            h = hh;
+            return true;
+        }
+    }
+    return false;  // not reached: `next` is valid for some h
+}
+
+RankedOutputSetting ExactSearch::Ranked(const Setting& s) const {
+    RankedOutputSetting r;
+    r.setting.N1_HS = s.n1;
+    r.setting.NC1_LS = a_ * s.m;
+    r.setting.NC2_LS = b_ * s.m;
+    r.setting.VCO = F1_ * mpz_class(u64{s.n1} * a_ * s.m);
+    r.plans = s.plans;
+    const Plan best = PlanOf(s, s.k0, s.h0);
+    r.best.N31 = best.N31;
+    r.best.N2_HS = best.N2_HS;
+    r.best.N2_LS = best.N2_LS;
+    return r;
+}
+
+// The plans of some settings merged into rank order.
+class PlanMerge {
+public:
+    PlanMerge(const ExactSearch& search, const std::vector<u32>& which) : search_(search) {
+        cursors_.reserve(which.size());
+        heap_.reserve(which.size());
+        for (u32 index : which) {
+            const Setting& s = search.settings[index];
+            cursors_.push_back({index, s.k0, s.h0});
+            heap_.push_back({ExactSearch::Key(s, s.k0, s.h0), static_cast<u32>(cursors_.size() - 1)});
+        }
+        for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
+    }
+
+    bool Next(Plan& plan) {
+        if (heap_.empty()) return false;
+        Cursor& c = cursors_[heap_[0].cursor];
+        const Setting& s = search_.settings[c.setting];
+        plan = search_.PlanOf(s, c.k, c.h);
+        if (search_.Advance(s, c.k, c.h)) {
+            heap_[0].key = ExactSearch::Key(s, c.k, c.h);
+        } else {
+            heap_[0] = heap_.back();
+            heap_.pop_back();
+        }
+        if (!heap_.empty()) SiftDown(0);
+        return true;
+    }
+
+private:
+    struct Cursor {
+        u32 setting;
+        u32 k;
+        u32 h;
+    };
+    struct Entry {
+        u64 key;
+        u32 cursor;
+    };
+    void SiftDown(std::size_t i) {
+        const Entry moving = heap_[i];
+        const std::size_t n = heap_.size();
+        for (;;) {
+            std::size_t child = 2 * i + 1;
+            if (child >= n) break;
+            if (child + 1 < n && heap_[child + 1].key < heap_[child].key) ++child;
+            if (heap_[child].key >= moving.key) break;
+            heap_[i] = heap_[child];
+            i = child;
+        }
+        heap_[i] = moving;
+    }
+
+    const ExactSearch& search_;
+    std::vector<Cursor> cursors_;
+    std::vector<Entry> heap_;
+};
+
+}  // namespace
+
+ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+                                 std::size_t bestPlans, std::size_t bestOutputSettings) {
+    const ExactSearch search(F1, F2, FIN);
+    ExactSearchResult result;
+    result.exactPlans = search.exactPlans;
+    result.outputSettingsCount = search.settings.size();
+    result.outputSettingsInWindow = search.inWindow;
+    if (search.inWindow == 0) {
+        result.reason = NoPlanReason::NoOutputSetting;
+    } else if (search.exactPlans == 0) {
+        result.reason = NoPlanReason::NoInputSetting;
+    }
+
+    // The settings ranked by their best plan, as far as either list needs.
+    // The best N plans all come from the N best settings: any other setting's
+    // best plan already has N better ones, one from each of those.
+    const std::size_t total = search.settings.size();
+    const std::size_t planSettings = std::min(bestPlans, total);
+    const std::size_t listed = std::min(bestOutputSettings, total);
+    const std::size_t ranked = std::max(planSettings, listed);
+    std::vector<std::pair<u64, u32>> order(total);
+    for (std::size_t i = 0; i < total; ++i) {
+        const Setting& s = search.settings[i];
+        order[i] = {ExactSearch::Key(s, s.k0, s.h0), static_cast<u32>(i)};
+    }
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ranked), order.end());
+
+    result.outputSettings.reserve(listed);
+    for (std::size_t i = 0; i < listed; ++i) result.outputSettings.push_back(search.Ranked(search.settings[order[i].second]));
+
+    std::vector<u32> which(planSettings);
+    for (std::size_t i = 0; i < planSettings; ++i) which[i] = order[i].second;
+    PlanMerge merge(search, which);
+    const u64 wanted = std::min<u64>(bestPlans, search.exactPlans);
+    result.best.reserve(static_cast<std::size_t>(wanted));
+    Plan plan;
+    while (result.best.size() < wanted && merge.Next(plan)) result.best.push_back(plan);
+    return result;
+}
+
+void ForEachExactPlan(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+                      const std::function<bool(const Plan&)>& take) {
+    const ExactSearch search(F1, F2, FIN);
+    std::vector<u32> all(search.settings.size());
+    std::iota(all.begin(), all.end(), u32{0});
+    PlanMerge merge(search, all);
+    Plan plan;
+    while (merge.Next(plan)) {
+        if (!take(plan)) return;
+    }
+}
+
+}  // namespace search

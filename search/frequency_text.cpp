@@ -1,1 +1,228 @@
 #include "search/frequency_text.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace search {
+namespace {
+
+// Bounds that keep a typed number from costing more than it is worth: a
+// frequency has no use for a thousand digits, and 1e999999999 would
+// otherwise ask GMP for a number of a billion digits.
+constexpr std::size_t kMaxDigits = 1000;
+constexpr long kMaxExponent = 1000;
+// How much of a bad text an error message shows.
+constexpr std::size_t kQuoteBytes = 64;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// The text in double quotes, safe to print on a terminal: every byte that
+// is not printable ASCII is shown as an escape, and a long text is cut.
+std::string Quoted(std::string_view text) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    for (char ch : text) {
+        if (shown == kQuoteBytes) {
+            out += "\"...";
+            return out;
+        }
+        ++shown;
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default:
+                if (c < 0x20 || c >= 0x7f) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\x%02X", static_cast<unsigned>(c));
+                    out += buf;
+                } else {
+                    out += ch;
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+enum class DecimalStatus { Ok, NotNumber, TooManyDigits, ExponentTooLarge };
+
+// A decimal at text[pos...]: [+-] digits [. digits] [e [+-] digits], with at
+// least one digit before the exponent. On success pos is just past it.
+DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, mpq_class& value) {
+    std::size_t i = pos;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    std::string digits;
+    std::size_t fractionDigits = 0;
+    while (i < text.size() && IsDigit(text[i])) digits += text[i++];
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && IsDigit(text[i])) {
+            digits += text[i++];
+            ++fractionDigits;
+        }
+    }
+    if (digits.empty()) return DecimalStatus::NotNumber;
+    long exponent = 0;
+    bool exponentTooLarge = false;
+    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        bool exponentNegative = false;
+        if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+            exponentNegative = text[i] == '-';
+            ++i;
+        }
+        if (i >= text.size() || !IsDigit(text[i])) return DecimalStatus::NotNumber;
+        while (i < text.size() && IsDigit(text[i])) {
+            if (exponent <= kMaxExponent) exponent = exponent * 10 + (text[i] - '0');
+            ++i;
+        }
+        if (exponent > kMaxExponent) exponentTooLarge = true;
+        if (exponentNegative) exponent = -exponent;
+    }
+    pos = i;
+    if (digits.size() > kMaxDigits) return DecimalStatus::TooManyDigits;
+    if (exponentTooLarge) return DecimalStatus::ExponentTooLarge;
+
+    mpz_class mantissa(digits, 10);
+    if (negative) mantissa = -mantissa;
+    const long scale = exponent - static_cast<long>(fractionDigits);
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(scale < 0 ? -scale : scale));
+    if (scale >= 0) {
+        value = mpq_class(mantissa * power);
+    } else {
+        value = mpq_class(mantissa, power);
+        value.canonicalize();
+    }
+    return DecimalStatus::Ok;
+}
+
+FrequencyReading Failure(std::string message) {
+    FrequencyReading reading;
+    reading.error = std::move(message);
+    return reading;
+}
+
+}  // namespace
+
+FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
+    const std::string_view whole = text;
+    text = Trimmed(text);
+    if (text.empty()) return Failure("no frequency given");
+
+    auto decimalFailure = [&](DecimalStatus status) {
+        switch (status) {
+            case DecimalStatus::TooManyDigits:
+                return Failure("too many digits (at most " + std::to_string(kMaxDigits) +
+                               "): " + Quoted(whole));
+            case DecimalStatus::ExponentTooLarge:
+                return Failure("exponent out of range (at most " + std::to_string(kMaxExponent) +
+                               " either way): " + Quoted(whole));
+            default:
+                return Failure("not a number: " + Quoted(whole));
+        }
+    };
+
+    std::size_t pos = 0;
+    mpq_class value;
+    if (auto status = ReadDecimal(text, pos, value); status != DecimalStatus::Ok) {
+        return decimalFailure(status);
+    }
+    // A fraction of two decimals, blanks allowed around the slash.
+    std::size_t afterNumber = pos;
+    while (afterNumber < text.size() && IsBlank(text[afterNumber])) ++afterNumber;
+    if (afterNumber < text.size() && text[afterNumber] == '/') {
+        pos = afterNumber + 1;
+        while (pos < text.size() && IsBlank(text[pos])) ++pos;
+        mpq_class denominator;
+        if (auto status = ReadDecimal(text, pos, denominator); status != DecimalStatus::Ok) {
+            return decimalFailure(status);
+        }
+        if (denominator == 0) return Failure("division by zero: " + Quoted(whole));
+        value /= denominator;
+    }
+    while (pos < text.size() && IsBlank(text[pos])) ++pos;
+
+    // The unit, if any: the rest of the text.
+    const std::string_view unit = text.substr(pos);
+    bool hasUnit = false;
+    mpz_class multiplier = 1;
+    if (!unit.empty()) {
+        if (!IsLetter(unit.front())) return Failure("not a number: " + Quoted(whole));
+        std::string lower;
+        for (char c : unit) lower += Lower(c);
+        hasUnit = true;
+        if (lower == "hz") {
+            multiplier = 1;
+        } else if (lower == "khz" || lower == "k") {
+            multiplier = 1'000;
+        } else if (lower == "mhz" || lower == "m") {
+            multiplier = 1'000'000;
+        } else if (lower == "ghz" || lower == "g") {
+            multiplier = 1'000'000'000;
+        } else {
+            return Failure("unknown unit " + Quoted(unit) + " (use Hz, kHz, MHz or GHz)");
+        }
+    }
+    if (value <= 0) return Failure("must be greater than zero: " + Quoted(whole));
+
+    if (hasUnit) {
+        value *= multiplier;
+    } else {
+        // The prompts' rule for a bare number.
+        const int megahertzBelow = kind == FrequencyKind::Output ? 500 : 800;
+        if (value < megahertzBelow) value *= 1'000'000;
+    }
+    FrequencyReading reading;
+    reading.ok = true;
+    reading.hertz = value;
+    return reading;
+}
+
+std::string ExactText(const mpq_class& value) {
+    const mpz_class& num = value.get_num();
+    const mpz_class& den = value.get_den();
+    if (den == 1) return num.get_str();
+    // A terminating decimal has a denominator of 2^a x 5^b; it then needs
+    // max(a, b) digits after the point.
+    mpz_class rest = den;
+    const unsigned long twos = mpz_scan1(rest.get_mpz_t(), 0);
+    mpz_tdiv_q_2exp(rest.get_mpz_t(), rest.get_mpz_t(), twos);
+    unsigned long fives = 0;
+    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) {
+        mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
+        ++fives;
+    }
+    if (rest != 1) return num.get_str() + "/" + den.get_str();
+
+    const unsigned long places = twos > fives ? twos : fives;
+    mpz_class scale;
+    mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
+    mpz_class scaled = num * (scale / den);
+    const bool negative = scaled < 0;
+    if (negative) scaled = -scaled;
+    std::string digits = scaled.get_str();
+    if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+    digits.insert(digits.size() - places, ".");
+    return negative ? "-" + digits : digits;
+}
+
+}  // namespace search

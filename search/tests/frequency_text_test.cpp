@@ -1,0 +1,199 @@
+#include "search/frequency_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace search {
+namespace {
+
+mpq_class Q(const char* text) { return mpq_class(text, 10); }
+
+struct GoodCase {
+    std::string text;
+    FrequencyKind kind;
+    const char* hertz;  // exact, as GMP reads a rational
+};
+
+TEST(FrequencyTextTest, ReadsExactValues) {
+    const auto Out = FrequencyKind::Output;
+    const auto In = FrequencyKind::Input;
+    const std::vector<GoodCase> cases = {
+        // decimals: a bare number below the limit is in MHz
+        {"24.576", Out, "24576000"},
+        {"10", In, "10000000"},
+        {"+10", Out, "10000000"},
+        {".5", Out, "500000"},
+        {"5.", Out, "5000000"},
+        {"0.001", Out, "1000"},
+        {"000000000000010", Out, "10000000"},
+        {"122.88000000000000000000000001", Out, "12288000000000000000000000001/100000000000000000000"},
+        // exponents
+        {"1.2288e7", Out, "12288000"},
+        {"1.2288E+7", Out, "12288000"},
+        {"25e-1", Out, "2500000"},
+        {"5e2", Out, "500"},
+        {"4.99e2", Out, "499000000"},
+        {"1e-3 GHz", Out, "1000000"},
+        {"2.5e+3 k", Out, "2500000"},
+        // fractions of two decimals, blanks allowed around the slash
+        {"200/3", Out, "200000000/3"},
+        {"200/3 MHz", Out, "200000000/3"},
+        {"10 / 4", Out, "2500000"},
+        {"1/3 kHz", Out, "1000/3"},
+        {"1e3/3", Out, "1000000000/3"},  // 333.3... is below 500: MHz
+        {"2.5/0.5e1", In, "500000"},
+        // units, any case, with or without a blank before them
+        {"10MHz", Out, "10000000"},
+        {"10 mhz", Out, "10000000"},
+        {"10 MHZ", Out, "10000000"},
+        {"10M", Out, "10000000"},
+        {"10 m", Out, "10000000"},
+        {"10kHz", Out, "10000"},
+        {"10 K", Out, "10000"},
+        {"1GHz", Out, "1000000000"},
+        {"1.25 g", In, "1250000000"},
+        {"10 Hz", Out, "10"},
+        {"10hz", In, "10"},
+        {"499 Hz", Out, "499"},
+        {"  10 MHz\t", Out, "10000000"},
+        // the megahertz rule at its edges
+        {"499.999", Out, "499999000"},
+        {"499.999999999", Out, "499999999999/1000"},
+        {"500", Out, "500"},
+        {"500", In, "500000000"},
+        {"799", In, "799000000"},
+        {"799.9999", In, "799999900"},
+        {"800", In, "800"},
+        {"1000/2", Out, "500"},
+        {"999/2", Out, "499500000"},
+        {"1600/2", In, "800"},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const FrequencyReading r = ReadFrequency(c.text, c.kind);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.hertz, Q(c.hertz)) << r.hertz.get_str();
+        EXPECT_TRUE(r.error.empty());
+    }
+}
+
+TEST(FrequencyTextTest, ExponentLimitIsInclusive) {
+    const FrequencyReading big = ReadFrequency("1e1000", FrequencyKind::Output);
+    ASSERT_TRUE(big.ok) << big.error;
+    mpz_class power;
+    mpz_ui_pow_ui(power.get_mpz_t(), 10, 1000);
+    EXPECT_EQ(big.hertz, mpq_class(power));
+    const FrequencyReading small = ReadFrequency("1e-1000 Hz", FrequencyKind::Input);
+    ASSERT_TRUE(small.ok) << small.error;
+    EXPECT_EQ(small.hertz, mpq_class(mpz_class(1), power));
+}
+
+struct BadCase {
+    std::string text;
+    std::string error;
+};
+
+TEST(FrequencyTextTest, RejectsBadTextsWithAClearMessage) {
+    const std::string longJunk(200, 'x');
+    const std::string manyDigits = std::string(1001, '1');
+    const std::vector<BadCase> cases = {
+        {"", "no frequency given"},
+        {" \t ", "no frequency given"},
+        {"abc", "not a number: \"abc\""},
+        {"12..5", "not a number: \"12..5\""},
+        {".", "not a number: \".\""},
+        {"--5", "not a number: \"--5\""},
+        {"1e", "not a number: \"1e\""},
+        {"1e+", "not a number: \"1e+\""},
+        {"1e5.5", "not a number: \"1e5.5\""},
+        {"5 /", "not a number: \"5 /\""},
+        {"1/2/3", "not a number: \"1/2/3\""},
+        {"1,5", "not a number: \"1,5\""},
+        {"0x10", "unknown unit \"x10\" (use Hz, kHz, MHz or GHz)"},
+        {"10 furlongs", "unknown unit \"furlongs\" (use Hz, kHz, MHz or GHz)"},
+        {"10 MHz extra", "unknown unit \"MHz extra\" (use Hz, kHz, MHz or GHz)"},
+        {"10 mHzz", "unknown unit \"mHzz\" (use Hz, kHz, MHz or GHz)"},
+        {"10MHz/3", "unknown unit \"MHz/3\" (use Hz, kHz, MHz or GHz)"},
+        {"0", "must be greater than zero: \"0\""},
+        {"-0 MHz", "must be greater than zero: \"-0 MHz\""},
+        {"-5", "must be greater than zero: \"-5\""},
+        {"0/5", "must be greater than zero: \"0/5\""},
+        {"5/-1", "must be greater than zero: \"5/-1\""},
+        {"5/0", "division by zero: \"5/0\""},
+        {"0/0", "division by zero: \"0/0\""},
+        {"1e999999999", "exponent out of range (at most 1000 either way): \"1e999999999\""},
+        {"1e-1001", "exponent out of range (at most 1000 either way): \"1e-1001\""},
+        {"1e99999999999999999999999999", "exponent out of range (at most 1000 either way): "
+                                         "\"1e99999999999999999999999999\""},
+        {"1/1e5000", "exponent out of range (at most 1000 either way): \"1/1e5000\""},
+        {manyDigits, "too many digits (at most 1000): \"" + std::string(64, '1') + "\"..."},
+        // What is quoted is safe on a terminal: escapes, and cut when long.
+        {"10\x1b[31m", "not a number: \"10\\x1B[31m\""},
+        {"1\n", "not a number: \"1\\n\""},
+        {"10 \xe2\x80\x8b", "not a number: \"10 \\xE2\\x80\\x8B\""},
+        {"\"5\\", "not a number: \"\\\"5\\\\\""},
+        {std::string("5\0", 2), "not a number: \"5\\x00\""},
+        {"10 \x7f", "not a number: \"10 \\x7F\""},
+        {longJunk, "not a number: \"" + std::string(64, 'x') + "\"..."},
+        {"10 \x1b]0;title\x07", "not a number: \"10 \\x1B]0;title\\x07\""},
+        {"10 M\x1b", "unknown unit \"M\\x1B\" (use Hz, kHz, MHz or GHz)"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (FrequencyKind kind : {FrequencyKind::Output, FrequencyKind::Input}) {
+            const FrequencyReading r = ReadFrequency(c.text, kind);
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error, c.error);
+            for (char ch : r.error) {
+                const auto u = static_cast<unsigned char>(ch);
+                EXPECT_TRUE(u >= 0x20 && u < 0x7f) << "raw byte " << int(u) << " in the message";
+            }
+        }
+    }
+}
+
+TEST(FrequencyTextTest, ExactText) {
+    const struct {
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"24576000", "24576000"},
+        {"133333333/2", "66666666.5"},
+        {"1/1000", "0.001"},
+        {"1/1024", "0.0009765625"},
+        {"322265625/2", "161132812.5"},
+        {"200000000/3", "200000000/3"},
+        {"400000000/6", "200000000/3"},
+        {"5/7", "5/7"},
+        {"1/6", "1/6"},
+        {"0", "0"},
+        {"-5/2", "-2.5"},
+        {"-1/3", "-1/3"},
+        {"100000000000000000000", "100000000000000000000"},
+        {"123456789/100000", "1234.56789"},
+        {"1/80", "0.0125"},
+    };
+    for (const auto& c : cases) {
+        mpq_class value(c.value, 10);
+        value.canonicalize();
+        EXPECT_EQ(ExactText(value), c.text) << c.value;
+    }
+}
+
+// What ExactText writes, read back in hertz, is the same value: the
+// machine-readable output can be fed to the reader again.
+TEST(FrequencyTextTest, ExactTextReadsBack) {
+    for (const char* value : {"24576000", "133333333/2", "200000000/3", "1/1024", "5/7", "322265625/2",
+                              "1000000000000000000001/3", "7/1250"}) {
+        mpq_class v(value, 10);
+        v.canonicalize();
+        const FrequencyReading r = ReadFrequency(ExactText(v) + " Hz", FrequencyKind::Input);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.hertz, v) << value;
+    }
+}
+
+}  // namespace
+}  // namespace search
