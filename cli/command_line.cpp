@@ -26,38 +26,40 @@ constexpr const char* kFooter =
     "                [--near] [--max-error PPB] [--registers [--pick K]]\n"
     "  gpsdo-dividers check --fin FIN N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n\n"
     "                [NC2_LS=n] [--f1 F] [--f2 F] [--format text|json]\n"
-    "  gpsdo-dividers check --fin FIN --registers FILE|- [--f1 F] [--f2 F] [--format ...]\n"
+    "  gpsdo-dividers check --fin FIN --registers FILE|- [--f1 F] [--f2 F] ...\n"
     "\n"
-    "Frequencies: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a unit\n"
-    "F1, F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
-    "Exit status: 0 an exact plan exists / every rule holds; 1 none / a rule is broken;\n"
-    "2 usage error or unreadable input. Without arguments: the interactive planner.\n"
+    "Frequencies: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without\n"
+    "a unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
+    "Exit status: 0 an exact plan exists, or every rule holds; 1 no exact plan,\n"
+    "or a rule is broken; 2 a usage error or unreadable input.\n"
+    "Without arguments: the interactive planner.\n"
     "\n"
     "Examples:\n"
     "  gpsdo-dividers plan 10 125 10\n"
     "  gpsdo-dividers plan 24.576 22.5792 10 --format json\n"
     "  gpsdo-dividers plan 10 125 10 --registers > dividers.txt\n"
     "  gpsdo-dividers check --fin 10 --registers dividers.txt\n"
-    "See 'gpsdo-dividers plan --help', 'gpsdo-dividers check --help', man gpsdo-dividers.";
+    "More: gpsdo-dividers plan --help, gpsdo-dividers check --help, man gpsdo-dividers";
 
 constexpr const char* kPlanFooter =
-    "F1, F2, FIN: 24.576, 1.2288e7, 200/3, 10MHz, 2.048kHz; without a unit F1, F2 below 500\n"
-    "and FIN below 800 are MHz, larger values Hz.\n"
-    "With no exact plan (exit 1) the nearest plans are listed with their error in ppb.\n"
+    "F1, F2, FIN: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a\n"
+    "unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
+    "Exit status: 0 an exact plan exists; 1 none (the nearest plans are listed,\n"
+    "with their error in ppb); 2 a usage error or a number that cannot be read.\n"
     "\n"
     "Examples:\n"
     "  gpsdo-dividers plan 10 125 10 --best 3\n"
     "  gpsdo-dividers plan 1kHz 1kHz 10 --all --format csv | head\n"
-    "  gpsdo-dividers plan 24.576 22.5792 10 --max-error 1000\n"
+    "  gpsdo-dividers plan 24.576 22.5792 10 --max-error 1e6\n"
     "  gpsdo-dividers plan 10 125 10 --registers --pick 2";
 
 constexpr const char* kCheckFooter =
-    "Register text: lines 'address, valueh' (25, E0h), as plan --registers writes them;\n"
-    "'#' starts a comment; other registers are skipped.\n"
+    "Register text: 'address, valueh' lines (25, E0h) as plan --registers writes\n"
+    "them; '#' starts a comment; other registers are skipped.\n"
     "Exit status: 0 every rule holds, 1 a rule is broken, 2 unreadable input.\n"
     "\n"
     "Examples:\n"
-    "  gpsdo-dividers check --fin 10 N31=5 N2_HS=11 N2_LS=250 N1_HS=11 NC1_LS=50 NC2_LS=4\n"
+    "  gpsdo-dividers check --fin 10 N31=5 N2_HS=11 N2_LS=250 N1_HS=11 NC1_LS=50\n"
     "  gpsdo-dividers plan 10 125 10 --registers |\n"
     "    gpsdo-dividers check --fin 10 --registers -";
 
@@ -95,7 +97,7 @@ int Run(int argc, char** argv, Output& out) {
     checkCommand->footer(kCheckFooter);
     checkCommand->add_option("--fin", check.FIN, "Reference frequency (needed)")->required()->type_name("FIN");
     checkCommand->add_option("DIVIDERS", check.settings,
-                             "N31=.. N2_HS=.. N2_LS=.. N1_HS=.. NC1_LS=.. [NC2_LS=..]")
+                             "N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n [NC2_LS=n]")
         ->type_name("");
     checkCommand->add_option("--registers", check.registers, "Read register text from FILE, - for stdin")
         ->type_name("FILE");

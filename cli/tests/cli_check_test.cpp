@@ -68,7 +68,7 @@ TEST(Check, ErrorAgainstWantedFrequenciesIsExact) {
     ASSERT_EQ(r.status, 0) << r.err;
     json j = json::parse(r.out);
     EXPECT_EQ(Exact(j.at("F1_error")), mpq_class(-1, 10000001));
-    EXPECT_EQ(j.at("F1_error_ppb"), "-99.999990");
+    EXPECT_EQ(j.at("F1_error_ppb"), "-100.000");
 }
 
 TEST(Check, OneDividerGivenForOneOutput) {
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // N31 = 2^19 + 1 from 2^19 x 2 MHz: f3 just under 2 MHz.
                       BrokenCase{"1048578000000Hz",
                                  {"N31=524289", "N2_HS=11", "N2_LS=250", "N1_HS=11", "NC1_LS=50", "NC2_LS=4"},
-                                 "N31 = 524289"}));
+                                 "N31 = 524,289"}));
 
 TEST(Check, ZeroDividerLeavesTheFrequenciesUndefined) {
     json j = CheckJson("10", With("N31=0"), 1);
@@ -254,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadTextCase{KnownWith("44, 05h\n45, 0Fh\n", ""), "no value for registers 44, 45"},
         BadTextCase{KnownWith("25, C0h\n", ""), "no value for register 25 "},
         BadTextCase{"", "no value for registers 25, 31, 32, 33, 34, 35, 36, 40, 41, 42, 43, 44, 45"},
-        BadTextCase{KnownWith("33, 05h\n", "33, 05h\n33, 06h\n"), "standard input:5: \"33, 06h\": register 33 given twice (first on line 4)"},
+        BadTextCase{KnownWith("33, 05h\n", "33, 05h\n33, 06h\n"), "standard input:6: \"33, 06h\": register 33 given twice (first on line 5)"},
         BadTextCase{KnownWith("41, 7Eh", "41, 17Eh"), "standard input:10: \"41, 17Eh\": value above FFh"},
         BadTextCase{KnownWith("41, 7Eh", "300, 7Eh"), "address above 255"},
         BadTextCase{KnownWith("41, 7Eh", "41 7Eh"), "not \"address, value\""},

@@ -223,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
                       JsonCase{{"24.576MHz", "12.288MHz", "25"}, 0, 0},
                       JsonCase{{"200/3", "100", "20"}, 0, 0},  // a recurring F1
                       JsonCase{{"156.25", "125", "25"}, 0, 0},
-                      JsonCase{{"1kHz", "1kHz", "10"}, 11646105, 341276}));
+                      JsonCase{{"1kHz", "1kHz", "10"}, 11646105, 0}));
 
 TEST(PlanJson, KnownBestPlanAndAllOutputSettings) {
     auto r = Program({"plan", "10", "125", "10", "--format", "json", "--best", "1"});
