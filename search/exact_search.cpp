@@ -19,9 +19,9 @@
 // p = u x / g. N2_HS N2_LS / N31 = p / q gives N31 = k q, N2_HS N2_LS = k p for
 // a whole k > 0. The f3 window and N31 <= 2^19 bound k by
 // [ceil(NLo / q), floor(NHi / q)]. For N2_HS = h, N2_LS = k p / h is an even
-// whole number exactly when d_h = 2h / gcd(2h, p) divides k, and it is at most
-// 2^20 when k p <= h 2^20: the input settings of one VCO are counted in a few
-// divisions per h. Since x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and
+// whole number exactly when d_h = 2h / gcd(2h, p) divides k: the input
+// settings of one VCO are counted in a few multiplications per h. N2_LS never
+// exceeds 2^20 there: N2_HS N2_LS = N31 VCO / FIN <= VCO / 2 kHz. Since x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and
 // p <= 11 x 2^20 needs u <= 11 x 2^20: both are checked once, after which
 // every number in the loops fits 64 bits.
 //
@@ -44,6 +44,7 @@ constexpr u64 kN2Max = u64{kHsMax} * kLsMax;        // N2_HS x N2_LS at most
 constexpr u64 kVMax = u64{kN31Max} * kN2Max;        // largest v that can leave q <= 2^19
 constexpr u32 kHsCount = kHsMax - kHsMin + 1;
 constexpr int kClassShift = 5;
+static_assert(kVcoMaxHz / (kF3MinHz * kHsMin) < kLsMax, "N2_LS <= 2^20 follows from f3 >= 2 kHz");
 constexpr int kN31Shift = 28;                       // class < 2^23: 8 x (2^19 + 1) settings at most
 
 // floor and ceil of a rational >= 0, as an integer no larger than `limit`.
@@ -119,7 +120,7 @@ public:
     std::vector<Setting> settings;  // those with plans, in class order
 
     bool Valid(const Setting& s, u32 k, u32 h) const {
-        return k <= s.kMax && IsMultiple(k, s.d[h - kHsMin]) && u64{k} * s.p <= (u64{h} << 20);
+        return k <= s.kMax && IsMultiple(k, s.d[h - kHsMin]);
     }
     // The plan after (k, h) of the same setting; false when there is none.
     bool Advance(const Setting& s, u32& k, u32& h) const;
@@ -280,9 +281,6 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     s.p = static_cast<u32>(p);
     s.q = q32;
     s.kMax = kMax;
-    // Whether N2_LS <= 2^20 cuts k below kMax for some h (it does not for h = 4
-    // already when k p <= 4 x 2^20 at kMax).
-    const bool lsBound = u64{kMax} * p > (u64{kHsMin} << 20);
     u32 plans = 0;
     u32 k0 = std::numeric_limits<u32>::max();
     u32 h0 = 0;
@@ -290,10 +288,7 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     auto one = [&]<u32 h>() {
         const u32 d = kSmall.d[h][s.p % (2 * h)];
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-        u32 kHi = kMax;
-        if (lsBound) kHi = static_cast<u32>(std::min<u64>(kMax, (u64{h} << 20) / p));
-        if (kHi < kLo) return;
-        const u32 n = DivSmall(kHi, d) - DivSmall(kLo - 1, d);
+        const u32 n = DivSmall(kMax, d) - DivSmall(kLo - 1, d);
         if (n == 0) return;
         plans += n;
         const u32 first = (DivSmall(kLo - 1, d) + 1) * d;
@@ -321,7 +316,7 @@ bool ExactSearch::Advance(const Setting& s, u32& k, u32& h) const {
     for (u32 hh = kHsMin; hh <= kHsMax; ++hh) {
         const u32 d = s.d[hh - kHsMin];
         const u32 candidate = (DivSmall(k, d) + 1) * d;
-        if (candidate < next && candidate <= s.kMax && u64{candidate} * s.p <= (u64{hh} << 20)) {
+        if (candidate < next && candidate <= s.kMax) {
             next = candidate;
         }
     }
@@ -435,7 +430,11 @@ ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const
         const Setting& s = search.settings[i];
         order[i] = {ExactSearch::Key(s, s.k0, s.h0), static_cast<u32>(i)};
     }
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ranked), order.end());
+    if (ranked < total / 8) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(ranked), order.end());
+    } else {
+        std::sort(order.begin(), order.end());
+    }
 
     result.outputSettings.reserve(listed);
     for (std::size_t i = 0; i < listed; ++i) result.outputSettings.push_back(search.Ranked(search.settings[order[i].second]));

@@ -3,12 +3,17 @@
 //
 // The error of a plan is the larger of |F1' - F1| / F1 and |F2' - F2| / F2,
 // where F1' and F2' are what its dividers really give from FIN.
-// Ranking: the error first, then the exact-plan order (exact_search.h).
+// Ranking: the error first, then the exact-plan order (exact_search.h): N31
+// lowest, N1_HS highest, the VCO nearest 5.26 GHz, N2_HS highest, the lower
+// VCO; then NC1_LS lowest and NC2_LS lowest. Plans of equal error can differ
+// in their output dividers alone, and these last two keys make the order
+// total for them.
 #pragma once
 
 #include <gmpxx.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -23,10 +28,35 @@ struct NearPlan {
     mpq_class error;  // relative, as a fraction (multiply by 1e9 for ppb)
 };
 
-// The `count` plans with the smallest error, at most `maxError` when given.
-// The first is the plan with the smallest error there is within the chip's
-// ranges.
+// The `count` plans with the smallest error, at most `maxError` when given,
+// ranked as above: exactly the first `count` of all plans within the chip's
+// ranges in that order (exact plans, of error 0, first). The first is the
+// plan with the smallest error there is. With neither a small count nor a
+// maxError the list is every plan the chip has: ask for what you will show.
 std::vector<NearPlan> FindNearestPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
                                        std::size_t count, const std::optional<mpq_class>& maxError);
+
+// The ranges the search keeps to. The chip's by default; the tests shrink
+// them so that a plain enumeration of every plan stays small.
+struct SearchRanges {
+    std::uint32_t N31Max = kN31Max;
+    std::uint32_t HsMin = kHsMin;  // N1_HS and N2_HS
+    std::uint32_t HsMax = kHsMax;
+    std::uint32_t N2LsMax = kLsMax;  // N2_LS even, 2 to this
+    std::uint32_t NcLsMax = kLsMax;  // NC1_LS, NC2_LS: 1 or even up to this
+    mpq_class f3Min{mpz_class(kF3MinHz)};
+    mpq_class f3Max{mpz_class(kF3MaxHz)};
+    mpq_class vcoMin{mpz_class(kVcoMinHz)};
+    mpq_class vcoMax{mpz_class(kVcoMaxHz)};
+    mpq_class vcoMid{mpz_class(kVcoMidHz)};
+};
+
+// FindNearestPlans within other ranges, by the nearest-plan search alone
+// (FindNearestPlans hands the exact plans to the exact search, which lists
+// them faster when there are many). Same ranking, same list.
+std::vector<NearPlan> FindNearestPlansWithin(const mpq_class& F1, const mpq_class& F2,
+                                             const mpq_class& FIN, std::size_t count,
+                                             const std::optional<mpq_class>& maxError,
+                                             const SearchRanges& ranges);
 
 }  // namespace search

@@ -176,6 +176,8 @@ std::vector<PairCase> BrutePairs() {
          Hz("1048576000")},
         {"1 GHz twice from 1.25 GHz (N31 up to 2^19 before f3 reaches 2 kHz)", MHz("1000"), MHz("1000"),
          Hz("1250000000")},
+        {"1 GHz twice from 3000070000/3 Hz (VCO / FIN = 1500000 / 300007)", MHz("1000"), MHz("1000"),
+         Hz("3000070000/3")},
         {"300/7 MHz and 50 MHz from 8 MHz", Hz("300000000/7"), MHz("50"), MHz("8")},
         {"no input setting: 10 MHz twice from 10000019 Hz", MHz("10"), MHz("10"), Hz("10000019")},
         {"no output setting: 200 MHz and 125 MHz", MHz("200"), MHz("125"), MHz("10")},
