@@ -53,6 +53,8 @@
 // p <= VCOmax / f3min (2,835,000 for the chip) and q <= 2^19.
 #include "search/near_search.h"
 
+#include "search/exact_search.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -660,7 +662,20 @@ std::vector<NearPlan> FindNearestPlansWithin(const mpq_class& F1, const mpq_clas
 
 std::vector<NearPlan> FindNearestPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
                                        std::size_t count, const std::optional<mpq_class>& maxError) {
-    return FindNearestPlansWithin(F1, F2, FIN, count, maxError, SearchRanges{});
+    if (count == 0 || sgn(F1) <= 0 || sgn(F2) <= 0 || sgn(FIN) <= 0) return {};
+    if (maxError && sgn(*maxError) < 0) return {};
+    // The exact plans (error 0) come first, in the exact search's order,
+    // which is this ranking for them; the nearest-plan search then fills
+    // the rest of the list with plans of error above 0 only.
+    const ExactSearchResult exact = FindExactPlans(F1, F2, FIN, count, 0);
+    std::vector<NearPlan> out;
+    out.reserve(exact.best.size());
+    for (const Plan& p : exact.best) out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), mpq_class(0)});
+    if (exact.exactPlans >= count) return out;
+    std::vector<NearPlan> rest =
+        NearSearch(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false).Run();
+    for (NearPlan& p : rest) out.push_back(std::move(p));
+    return out;
 }
 
 }  // namespace search

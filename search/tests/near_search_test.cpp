@@ -286,3 +286,92 @@ TEST(NearestPlans, TenMegahertzAndOneHertzMore) {
 
 }  // namespace
 }  // namespace search
+
+namespace search {
+namespace {
+
+// FindNearestPlans takes the exact plans from the exact search and the rest
+// from the nearest-plan search; the nearest-plan search alone, exact plans
+// included, must give the same list.
+TEST(NearestPlans, ExactPlansFirstThenTheNearest) {
+    struct Case {
+        mpq_class F1, F2;
+        std::uint64_t exactPlans;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {mpq_class(42'539'125), mpq_class(340'313'000, 9), 2, 20},
+        {mpq_class(3'902'784), mpq_class(7'805'568, 7), 6, 20},
+        {mpq_class(24'604'416), mpq_class(12'302'208), 12, 12},
+        {mpq_class(10'000'000), mpq_class(125'000'000), 50'720, 10},
+        {mpq_class(24'576'000), mpq_class(22'579'200), 0, 10},
+    };
+    const mpq_class FIN(10'000'000);
+    for (const Case& c : cases) {
+        const std::vector<NearPlan> combined = FindNearestPlans(c.F1, c.F2, FIN, c.count, std::nullopt);
+        const std::vector<NearPlan> alone =
+            FindNearestPlansWithin(c.F1, c.F2, FIN, c.count, std::nullopt, SearchRanges{});
+        ASSERT_EQ(combined.size(), c.count) << c.F1;
+        ASSERT_EQ(alone.size(), c.count) << c.F1;
+        for (std::size_t i = 0; i < c.count; ++i) {
+            const Plan& a = combined[i].plan;
+            const Plan& b = alone[i].plan;
+            EXPECT_TRUE(a.N31 == b.N31 && a.N2_HS == b.N2_HS && a.N2_LS == b.N2_LS && a.N1_HS == b.N1_HS &&
+                        a.NC1_LS == b.NC1_LS && a.NC2_LS == b.NC2_LS)
+                << c.F1 << ", place " << i << ": " << Describe(a) << " and " << Describe(b);
+            EXPECT_EQ(combined[i].error, alone[i].error);
+            EXPECT_EQ(sgn(combined[i].error) == 0, i < c.exactPlans) << c.F1 << ", place " << i;
+        }
+        // A bound of 0 leaves the exact plans alone.
+        const std::vector<NearPlan> exactOnly = FindNearestPlans(c.F1, c.F2, FIN, c.count, mpq_class(0));
+        EXPECT_EQ(exactOnly.size(), std::min<std::uint64_t>(c.exactPlans, c.count)) << c.F1;
+    }
+}
+
+// Inputs far outside what the chip can do give an answer, quickly, or none.
+TEST(NearestPlans, ExtremeInputs) {
+    const mpq_class tiny(mpz_class(1), mpz_class("1000000000000000000000000000000"));
+    const mpq_class huge(mpz_class("1000000000000000000000000000000"));
+    const mpq_class k10MHz(10'000'000);
+    // F1 far above reach: the best makes it 1.4175 GHz (N1_HS 4, NC1_LS 1,
+    // the top of the VCO window); every NC2_LS that keeps F2 within that
+    // error ties, and the lowest rank first.
+    {
+        const std::vector<NearPlan> p = FindNearestPlans(huge, k10MHz, k10MHz, 3, std::nullopt);
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(p[0].error, 1 - mpq_class(1'417'500'000) / huge);
+        EXPECT_EQ(p[0].F1_actual, 1'417'500'000);
+        EXPECT_EQ(p[0].plan.N1_HS, 4u);
+        EXPECT_EQ(p[0].plan.NC1_LS, 1u);
+        EXPECT_EQ(p[0].plan.NC2_LS, 72u);
+        EXPECT_EQ(p[1].plan.NC2_LS, 74u);
+        EXPECT_EQ(p[2].plan.NC2_LS, 76u);
+    }
+    // F2 far below: at best 4.85 GHz / (11 x 2^20).
+    {
+        const std::vector<NearPlan> p = FindNearestPlans(k10MHz, tiny, k10MHz, 3, std::nullopt);
+        ASSERT_EQ(p.size(), 3u);
+        const mpq_class lowest = mpq_class(4'850'000'000) / (11 * (1 << 20));
+        EXPECT_EQ(p[0].F2_actual, lowest);
+        EXPECT_EQ(p[0].error, lowest / tiny - 1);
+        EXPECT_EQ(p[0].plan.NC1_LS, 1u);
+        EXPECT_EQ(p[1].plan.NC1_LS, 2u);
+    }
+    // No N31 puts f3 in range: nothing to list.
+    EXPECT_TRUE(FindNearestPlans(k10MHz, k10MHz, mpq_class(1'999), 5, std::nullopt).empty());
+    EXPECT_TRUE(FindNearestPlans(k10MHz, k10MHz, huge, 5, std::nullopt).empty());
+    EXPECT_TRUE(FindNearestPlans(k10MHz, k10MHz, tiny, 5, std::nullopt).empty());
+    // Nothing asked, or nothing valid asked for.
+    EXPECT_TRUE(FindNearestPlans(k10MHz, k10MHz, k10MHz, 0, std::nullopt).empty());
+    EXPECT_TRUE(FindNearestPlans(mpq_class(0), k10MHz, k10MHz, 5, std::nullopt).empty());
+    EXPECT_TRUE(FindNearestPlans(k10MHz, mpq_class(-1), k10MHz, 5, std::nullopt).empty());
+    EXPECT_TRUE(FindNearestPlans(k10MHz, k10MHz, k10MHz, 5, mpq_class(-1)).empty());
+    // The largest reference with an N31 (f3 2 MHz at N31 2^19).
+    const std::vector<NearPlan> top =
+        FindNearestPlans(mpq_class(24'576'000), mpq_class(22'579'200), mpq_class(1u << 19) * 2'000'000, 1, std::nullopt);
+    ASSERT_EQ(top.size(), 1u);
+    EXPECT_EQ(top[0].plan.N31, 1u << 19);
+}
+
+}  // namespace
+}  // namespace search
