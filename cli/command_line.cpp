@@ -39,7 +39,7 @@ constexpr const char* kFooter =
     "  gpsdo-dividers plan 24.576 22.5792 10 --format json\n"
     "  gpsdo-dividers plan 10 125 10 --registers > dividers.txt\n"
     "  gpsdo-dividers check --fin 10 --registers dividers.txt\n"
-    "More: gpsdo-dividers plan --help, gpsdo-dividers check --help, man gpsdo-dividers";
+    "More: gpsdo-dividers plan --help, ... check --help, man gpsdo-dividers";
 
 constexpr const char* kPlanFooter =
     "F1, F2, FIN: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a\n"
