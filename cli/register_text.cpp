@@ -67,9 +67,14 @@ RegisterReading Read(const std::function<int()>& next, const std::function<std::
         std::string line;
         int c;
         bool tooLong = false;
+        // A line is read up to its end or until it is too long: stop there,
+        // as a file without line ends (/dev/zero) has no end to wait for.
         while ((c = next()) != EOF && c != '\n') {
-            if (line.size() < kLongestLine + 1) line += static_cast<char>(c);
-            else tooLong = true;
+            line += static_cast<char>(c);
+            if (line.size() > kLongestLine + 1) {
+                tooLong = true;
+                break;
+            }
         }
         if (c == EOF) {
             if (std::string error = failed(); !error.empty()) {

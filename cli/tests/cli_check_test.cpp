@@ -276,6 +276,11 @@ TEST(CheckRegisters, ReadsAFileByItsName) {
     auto bad = Program({"check", "--fin", "19.44", "--registers", file.path()});
     EXPECT_EQ(bad.status, 2);
     EXPECT_NE(bad.err.find(file.path() + ":10: "), std::string::npos) << bad.err;
+    // A file without line ends is refused at its first 200 characters.
+    auto zero = Program({"check", "--fin", "19.44", "--registers", "/dev/zero"});
+    EXPECT_EQ(zero.status, 2);
+    EXPECT_NE(zero.err.find("/dev/zero:1: "), std::string::npos) << zero.err;
+    EXPECT_NE(zero.err.find("longer than 200 characters"), std::string::npos) << zero.err;
     auto dir = Program({"check", "--fin", "19.44", "--registers", "/"});
     EXPECT_EQ(dir.status, 2);
     EXPECT_NE(dir.err.find("gpsdo-dividers: "), std::string::npos) << dir.err;
