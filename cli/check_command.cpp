@@ -86,7 +86,10 @@ bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
         reading = ReadRegisterText(stdin, "standard input");
     } else {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
-        if (!file) throw UsageError("--registers", Printable(path, 80) + ": " + std::strerror(errno));
+        if (!file) {
+            const int error = errno;
+            throw UsageError("--registers", Printable(path, 80) + ": " + std::strerror(error));
+        }
         reading = ReadRegisterText(file.get(), Printable(path, 80));
     }
     if (!reading.ok) {
@@ -113,13 +116,13 @@ struct Wanted {
 
 int RunCheck(const CheckArguments& a, Output& out) {
     search::FrequencyReading fin = search::ReadFrequency(a.FIN, search::FrequencyKind::Input);
-    if (!fin.ok) throw UsageError("--fin", Printable(fin.error, 200));
+    if (!fin.ok) throw UsageError("--fin", SafeMessage(fin.error));
     Wanted wanted[2];
     const std::optional<std::string>* wantedText[2] = {&a.F1, &a.F2};
     for (int k = 0; k < 2; ++k) {
         if (!*wantedText[k]) continue;
         search::FrequencyReading f = search::ReadFrequency(**wantedText[k], search::FrequencyKind::Output);
-        if (!f.ok) throw UsageError(k == 0 ? "--f1" : "--f2", Printable(f.error, 200));
+        if (!f.ok) throw UsageError(k == 0 ? "--f1" : "--f2", SafeMessage(f.error));
         wanted[k].hz = f.hertz;
     }
     bool json = false;

@@ -4,13 +4,15 @@
 
 namespace cli {
 
-std::string Printable(std::string_view text, std::size_t limit) {
+namespace {
+
+std::string Escape(std::string_view text, std::size_t limit, bool backslash) {
     static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     const bool cut = text.size() > limit;
     if (cut) text = text.substr(0, limit);
     for (unsigned char c : text) {
-        if (c == '\\') {
+        if (c == '\\' && backslash) {
             out += "\\\\";
         } else if (c >= 0x20 && c < 0x7F) {
             out += static_cast<char>(c);
@@ -23,6 +25,12 @@ std::string Printable(std::string_view text, std::size_t limit) {
     if (cut) out += "...";
     return out;
 }
+
+}  // namespace
+
+std::string Printable(std::string_view text, std::size_t limit) { return Escape(text, limit, true); }
+
+std::string SafeMessage(std::string_view text, std::size_t limit) { return Escape(text, limit, false); }
 
 UsageError::UsageError(std::string subject, std::string what)
     : std::runtime_error(subject + ": " + what), subject_(std::move(subject)), what_(std::move(what)) {}

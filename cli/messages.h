@@ -16,6 +16,12 @@ namespace cli {
 // the original and end in "...".
 std::string Printable(std::string_view text, std::size_t limit = 80);
 
+// A message that may already hold escaped text from the user (the plan
+// search's own messages escape what they quote): every byte outside
+// printable ASCII still becomes \xNN, but a backslash stays as it is; cut
+// after `limit` bytes.
+std::string SafeMessage(std::string_view text, std::size_t limit = 200);
+
 // A usage error or unreadable input: exit status 2, one line on stderr,
 // "gpsdo-dividers: <subject>: <what>". The subject names the argument, the
 // file and line, or the option; `what` says what is wrong. Both are shown as

@@ -13,7 +13,7 @@ namespace {
 
 mpq_class ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
     search::FrequencyReading r = search::ReadFrequency(text, kind);
-    if (!r.ok) throw UsageError(name, Printable(r.error, 200));
+    if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }
 

@@ -83,7 +83,8 @@ void WriteNearPlans(const PlanReport& r, Output& out) {
     const PlanRequest& q = r.request;
     const std::string within = q.maxError ? " within " + q.maxErrorPpb + " ppb" : "";
     if (r.near.empty()) {
-        out << "No plan" << within << ".\n";
+        if (q.maxError) out << "No plan within " << q.maxErrorPpb << " ppb.\n";
+        else out << "No plan at all: no setting of the dividers is within the chip's ranges from this reference.\n";
         return;
     }
     out << (r.near.size() == 1 ? "The nearest plan" : "The " + Grouped(r.near.size()) + " nearest plans") << within

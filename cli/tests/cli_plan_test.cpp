@@ -107,6 +107,9 @@ TEST(PlanMessages, ControlCharactersInArgumentsNeverReachTheTerminal) {
         auto r = Program(args);
         EXPECT_EQ(r.status, 2);
         for (unsigned char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c) << " in " << r.err;
+        // Escaped once, not twice.
+        EXPECT_NE(r.err.find("x1B"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("\\\\"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
     // A very long argument is cut in the message.
