@@ -86,6 +86,8 @@ struct BrokenCase {
     std::string rule;  // the broken rule's text starts so
 };
 
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.rule; }
+
 class CheckBroken : public ::testing::TestWithParam<BrokenCase> {};
 
 TEST_P(CheckBroken, NamesTheRuleWithItsRange) {
@@ -141,6 +143,8 @@ struct BadCase {
     std::vector<std::string> args;  // after "check"
     std::string message;            // stderr's first line contains it
 };
+
+void PrintTo(const BadCase& c, std::ostream* os) { *os << cli_test::CaseName(c.args); }
 
 class CheckBadArguments : public ::testing::TestWithParam<BadCase> {};
 
@@ -229,6 +233,8 @@ struct BadTextCase {
     std::string text;
     std::string message;
 };
+
+void PrintTo(const BadTextCase& c, std::ostream* os) { *os << cli_test::CaseName({c.message}); }
 
 class CheckBadRegisters : public ::testing::TestWithParam<BadTextCase> {};
 

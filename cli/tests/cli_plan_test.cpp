@@ -46,6 +46,8 @@ struct StatusCase {
     std::string stderrStart;  // the first line of stderr starts so ("" for: stderr empty)
 };
 
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << cli_test::CaseName(c.args); }
+
 class PlanStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(PlanStatus, ExitStatusAndOneLineMessage) {
@@ -152,6 +154,8 @@ struct JsonCase {
     std::uint64_t exactPlans;       // 0: not known here, only > 0
     std::uint64_t outputSettings;   // 0: not known here
 };
+
+void PrintTo(const JsonCase& c, std::ostream* os) { *os << cli_test::CaseName(c.args); }
 
 class PlanJson : public ::testing::TestWithParam<JsonCase> {};
 

@@ -112,6 +112,16 @@ inline Result Shell(const std::string& script) {
     return RunArgv({"/bin/sh", "-c", "PROGRAM='" GPSDO_PROGRAM "'; " + script});
 }
 
+// A short printable name of a test case from its texts, for the test list.
+inline std::string CaseName(const std::vector<std::string>& words) {
+    std::string name;
+    for (const auto& w : words) {
+        if (!name.empty()) name += ' ';
+        for (unsigned char c : w.substr(0, 24)) name += (c > 0x20 && c < 0x7f) ? static_cast<char>(c) : '.';
+    }
+    return name.substr(0, 80);
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;
