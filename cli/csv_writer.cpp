@@ -3,7 +3,6 @@
 //
 //   exact plans:   rank,f3,N31,N2_HS,N2_LS,N1_HS,NC1_LS,NC2_LS,VCO
 //   nearest plans: the same columns, then F1_actual,F2_actual,error,error_ppb
-#include <charconv>
 #include <string>
 
 #include "cli/messages.h"
@@ -20,20 +19,14 @@ constexpr const char* kExactHeader = "rank,f3,N31,N2_HS,N2_LS,N1_HS,NC1_LS,NC2_L
 constexpr const char* kNearHeader =
     "rank,f3,N31,N2_HS,N2_LS,N1_HS,NC1_LS,NC2_LS,VCO,F1_actual,F2_actual,error,error_ppb\n";
 
-void PutNumber(Output& out, std::uint64_t n) {
-    char text[24];
-    auto [end, ec] = std::to_chars(text, text + sizeof text, n);
-    out.Write(std::string_view(text, static_cast<std::size_t>(end - text)));
-}
-
 // One plan's columns, without the line end.
 void PutPlan(Output& out, std::uint64_t rank, const search::Plan& p, PlanValueText& values) {
-    PutNumber(out, rank);
+    out.PutNumber(rank);
     out.Put(',');
     out.Write(values.F3(p.N31));
     for (std::uint32_t d : {p.N31, p.N2_HS, p.N2_LS, p.N1_HS, p.NC1_LS, p.NC2_LS}) {
         out.Put(',');
-        PutNumber(out, d);
+        out.PutNumber(d);
     }
     out.Put(',');
     out.Write(values.Vco(std::uint64_t{p.N2_HS} * p.N2_LS, p.N31));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,19 @@ public:
     void Put(char c) {
         if (used_ == kSize) Drain();
         buffer_[used_++] = c;
+    }
+    // A whole number, straight into the buffer.
+    void PutNumber(std::uint64_t n) {
+        if (kSize - used_ < 20) Drain();
+        char* end = buffer_ + used_ + 20;
+        char* at = end;
+        do {
+            *--at = static_cast<char>('0' + n % 10);
+            n /= 10;
+        } while (n != 0);
+        const std::size_t length = static_cast<std::size_t>(end - at);
+        std::memmove(buffer_ + used_, at, length);
+        used_ += length;
     }
     // Writes out what the buffer holds.
     void Flush();
