@@ -1,0 +1,77 @@
+// `gpsdo-dividers plan F1 F2 FIN ...`: every exact plan, or the nearest ones,
+// for a person (text) or a script (JSON, CSV), and the register values of one.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "search/chip.h"
+#include "search/exact_search.h"
+#include "search/near_search.h"
+
+namespace cli {
+
+class Output;
+
+enum class Format { Text, Json, Csv };
+
+// The arguments as typed; RunPlan reads and checks them.
+struct PlanArguments {
+    std::string F1, F2, FIN;
+    std::string best = "10";
+    bool all = false;
+    std::string format = "text";
+    bool near = false;
+    std::optional<std::string> maxError;
+    bool registers = false;
+    std::optional<std::string> pick;
+};
+
+// The arguments read.
+struct PlanRequest {
+    mpq_class F1, F2, FIN;
+    std::size_t best = 10;
+    bool all = false;
+    Format format = Format::Text;
+    bool near = false;  // asked for with --near
+    std::optional<mpq_class> maxError;
+    std::string maxErrorPpb;  // --max-error as the user typed it, made safe to show
+    bool registers = false;
+    std::size_t pick = 1;
+};
+
+// Everything a writer shows.
+struct PlanReport {
+    PlanRequest request;
+    search::ExactSearchResult exact;
+    bool nearListed = false;  // --near, or no exact plan
+    std::vector<search::NearPlan> near;
+    int nearDecimals = 3;     // decimals of the errors in ppb, the same for the whole list
+    std::optional<search::Plan> picked;  // --registers: the plan whose registers are shown
+    std::size_t pickedRank = 0;          // its place in its list, 1-based
+    bool pickedNear = false;             // picked from the nearest plans
+};
+
+// The largest --best.
+inline constexpr std::size_t kMostListed = 100'000;
+
+// Reads the arguments, searches, writes; the exit status (throws UsageError
+// for arguments it cannot use).
+int RunPlan(const PlanArguments& arguments, Output& out);
+
+// The writers (text_writer.cpp, json_writer.cpp, csv_writer.cpp).
+void WriteText(const PlanReport& report, Output& out);
+void WriteRegisterListing(const PlanReport& report, Output& out);
+void WriteJson(const PlanReport& report, Output& out);
+void WriteCsv(const PlanReport& report, Output& out);
+// --all --format csv: every exact plan, streamed in ranking order.
+void StreamCsv(const PlanRequest& request, Output& out);
+
+// Why there is no exact plan, as one sentence without the final stop.
+std::string NoPlanText(search::NoPlanReason reason);
+
+}  // namespace cli

@@ -1,0 +1,191 @@
+// Running the real gpsdo-dividers as a script does: arguments in, standard
+// output, standard error and the exit status out. Also the chip's rules
+// written out plainly, to check what the program prints with exact
+// arithmetic of our own.
+#pragma once
+
+#include <gmpxx.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace cli_test {
+
+struct Result {
+    int status = -1;  // exit status, or 128 + signal when a signal ended it
+    std::string out;
+    std::string err;
+};
+
+// A scratch file, removed again.
+class TempFile {
+public:
+    TempFile() {
+        const char* dir = std::getenv("TMPDIR");
+        path_ = std::string(dir && *dir ? dir : "/tmp") + "/gpsdo-cli-test-XXXXXX";
+        int fd = mkstemp(path_.data());
+        if (fd < 0) throw std::runtime_error("mkstemp failed");
+        close(fd);
+    }
+    ~TempFile() { unlink(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+    const std::string& path() const { return path_; }
+    std::string Read() const {
+        std::ifstream in(path_, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    void Write(const std::string& text) const {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        out << text;
+    }
+
+private:
+    std::string path_;
+};
+
+// Runs `argv` (argv[0] is the program's path) with `input` on standard input.
+inline Result RunArgv(const std::vector<std::string>& argv, const std::string& input = "") {
+    TempFile in, out, err;
+    in.Write(input);
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        int i = open(in.path().c_str(), O_RDONLY);
+        int o = open(out.path().c_str(), O_WRONLY | O_TRUNC);
+        int e = open(err.path().c_str(), O_WRONLY | O_TRUNC);
+        if (i < 0 || o < 0 || e < 0) _exit(127);
+        dup2(i, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        signal(SIGPIPE, SIG_DFL);
+        execv(args[0], args.data());
+        _exit(127);
+    }
+    // Long enough for a sanitizer build on a busy machine; a hang fails
+    // instead of blocking the run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    int status = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Result r;
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = out.Read();
+    r.err = err.Read();
+    return r;
+}
+
+// gpsdo-dividers with these arguments.
+inline Result Program(const std::vector<std::string>& args, const std::string& input = "") {
+    std::vector<std::string> argv = {GPSDO_PROGRAM};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return RunArgv(argv, input);
+}
+
+// A shell command line; "$PROGRAM" in it is the program's path.
+inline Result Shell(const std::string& script) {
+    return RunArgv({"/bin/sh", "-c", "PROGRAM='" GPSDO_PROGRAM "'; " + script});
+}
+
+// A short printable name of a test case from its texts, for the test list.
+inline std::string CaseName(const std::vector<std::string>& words) {
+    std::string name;
+    for (const auto& w : words) {
+        if (!name.empty()) name += ' ';
+        for (unsigned char c : w.substr(0, 24)) name += (c > 0x20 && c < 0x7f) ? static_cast<char>(c) : '.';
+    }
+    return name.substr(0, 80);
+}
+
+inline std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::istringstream in(text);
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+}
+
+// An exact value as the program prints it: a decimal ("5500000000",
+// "66666666.5", "-0.25") or a fraction "A/B". Throws on anything else.
+inline mpq_class Exact(const std::string& text) {
+    if (text.empty()) throw std::runtime_error("empty exact value");
+    auto slash = text.find('/');
+    if (slash != std::string::npos) {
+        mpq_class q(mpz_class(text.substr(0, slash), 10), mpz_class(text.substr(slash + 1), 10));
+        if (q.get_den() == 0) throw std::runtime_error("zero denominator: " + text);
+        q.canonicalize();
+        return q;
+    }
+    std::size_t start = text[0] == '-' ? 1 : 0;
+    auto point = text.find('.');
+    std::string digits = text.substr(start);
+    std::size_t decimals = 0;
+    if (point != std::string::npos) {
+        decimals = text.size() - point - 1;
+        digits = text.substr(start, point - start) + text.substr(point + 1);
+    }
+    for (char c : digits)
+        if (c < '0' || c > '9') throw std::runtime_error("not an exact value: " + text);
+    mpz_class ten;
+    mpz_ui_pow_ui(ten.get_mpz_t(), 10, decimals);
+    mpq_class q(mpz_class(digits, 10), ten);
+    q.canonicalize();
+    return start ? mpq_class(-q) : q;
+}
+
+// ---- the chip's rules, written out plainly ------------------------------
+struct Dividers {
+    std::uint64_t N31, N2_HS, N2_LS, N1_HS, NC1_LS, NC2_LS;
+};
+
+inline bool LowSpeedOk(std::uint64_t n) { return n == 1 || (n % 2 == 0 && n >= 2 && n <= (1u << 20)); }
+
+// Every range rule of a plan (f3, VCO and every divider).
+inline bool RangesHold(const Dividers& d, const mpq_class& FIN) {
+    if (d.N31 < 1 || d.N31 > (1u << 19)) return false;
+    if (d.N2_HS < 4 || d.N2_HS > 11 || d.N1_HS < 4 || d.N1_HS > 11) return false;
+    if (d.N2_LS < 2 || d.N2_LS > (1u << 20) || d.N2_LS % 2 != 0) return false;
+    if (!LowSpeedOk(d.NC1_LS) || !LowSpeedOk(d.NC2_LS)) return false;
+    mpq_class f3 = FIN / mpq_class(mpz_class(static_cast<unsigned long>(d.N31)));
+    if (f3 < 2000 || f3 > 2000000) return false;
+    mpq_class vco = f3 * mpq_class(mpz_class(static_cast<unsigned long>(d.N2_HS * d.N2_LS)));
+    return vco >= mpq_class(mpz_class("4850000000")) && vco <= mpq_class(mpz_class("5670000000"));
+}
+
+inline mpq_class VcoOf(const Dividers& d, const mpq_class& FIN) {
+    return FIN * mpq_class(mpz_class(static_cast<unsigned long>(d.N2_HS * d.N2_LS))) /
+           mpq_class(mpz_class(static_cast<unsigned long>(d.N31)));
+}
+inline mpq_class F1Of(const Dividers& d, const mpq_class& FIN) {
+    return VcoOf(d, FIN) / mpq_class(mpz_class(static_cast<unsigned long>(d.N1_HS * d.NC1_LS)));
+}
+inline mpq_class F2Of(const Dividers& d, const mpq_class& FIN) {
+    return VcoOf(d, FIN) / mpq_class(mpz_class(static_cast<unsigned long>(d.N1_HS * d.NC2_LS)));
+}
+
+}  // namespace cli_test

@@ -1,0 +1,155 @@
+// The plan report for a person: aligned columns, no colours (the output is
+// as readable in a pipe or a file as on a terminal).
+#include <string>
+#include <vector>
+
+#include "cli/numbers.h"
+#include "cli/output.h"
+#include "cli/plan_command.h"
+#include "cli/register_text.h"
+#include "cli/table.h"
+#include "search/frequency_text.h"
+
+namespace cli {
+
+namespace {
+
+using search::ExactText;
+
+std::string U(std::uint64_t n) { return std::to_string(n); }
+
+std::string HertzAndMegahertz(const mpq_class& hz) {
+    return ExactText(hz) + " Hz = " + MegahertzText(hz) + " MHz";
+}
+
+void WriteInputs(const PlanRequest& q, Output& out) {
+    out << "F1   " << HertzAndMegahertz(q.F1) << "\n";
+    out << "F2   " << HertzAndMegahertz(q.F2) << "\n";
+    out << "FIN  " << HertzAndMegahertz(q.FIN) << "\n";
+}
+
+std::vector<std::string> PlanCells(const search::Plan& p, const mpq_class& FIN) {
+    return {ExactText(search::F3Of(p, FIN)), U(p.N31),    U(p.N2_HS),  U(p.N2_LS),
+            U(p.N1_HS),                      U(p.NC1_LS), U(p.NC2_LS), ExactText(search::VcoOf(p, FIN))};
+}
+
+const std::vector<std::string> kPlanHeader = {"f3 (Hz)", "N31",    "N2_HS",  "N2_LS",
+                                              "N1_HS",   "NC1_LS", "NC2_LS", "VCO (Hz)"};
+
+std::string Plural(std::uint64_t n, const std::string& one, const std::string& many) {
+    return Grouped(n) + " " + (n == 1 ? one : many);
+}
+
+void WriteBestPlans(const PlanReport& r, Output& out) {
+    const auto& e = r.exact;
+    if (e.best.size() == e.exactPlans)
+        out << (e.exactPlans == 1 ? "The only plan:\n" : "All " + Grouped(e.exactPlans) + " plans, best first:\n");
+    else
+        out << "The best " << Grouped(e.best.size()) << " of " << Grouped(e.exactPlans)
+            << " plans, best first (--format csv --all lists them all):\n";
+    std::vector<std::string> header = {"rank"};
+    header.insert(header.end(), kPlanHeader.begin(), kPlanHeader.end());
+    Table t(header);
+    std::size_t rank = 0;
+    for (const auto& p : e.best) {
+        std::vector<std::string> row = {U(++rank)};
+        auto cells = PlanCells(p, r.request.FIN);
+        row.insert(row.end(), cells.begin(), cells.end());
+        t.Add(std::move(row));
+    }
+    t.Write(out);
+}
+
+void WriteOutputSettings(const PlanReport& r, Output& out) {
+    const auto& e = r.exact;
+    const std::string tail = ", each with its number of input settings and the best of them:\n";
+    if (e.outputSettings.size() == e.outputSettingsCount)
+        out << (e.outputSettingsCount == 1 ? "The only output setting" : "All " + Grouped(e.outputSettingsCount) + " output settings, best first")
+            << tail;
+    else
+        out << "The best " << Grouped(e.outputSettings.size()) << " of " << Grouped(e.outputSettingsCount)
+            << " output settings (--all lists them all)" << tail;
+    Table t({"rank", "N1_HS", "NC1_LS", "NC2_LS", "VCO (Hz)", "inputs", "f3 (Hz)", "N31", "N2_HS", "N2_LS"});
+    std::size_t rank = 0;
+    for (const auto& s : e.outputSettings) {
+        t.Add({U(++rank), U(s.setting.N1_HS), U(s.setting.NC1_LS), U(s.setting.NC2_LS), ExactText(s.setting.VCO),
+               U(s.plans), ExactText(r.request.FIN / mpq_class(s.best.N31)), U(s.best.N31), U(s.best.N2_HS),
+               U(s.best.N2_LS)});
+    }
+    t.Write(out);
+}
+
+void WriteNearPlans(const PlanReport& r, Output& out) {
+    const PlanRequest& q = r.request;
+    const std::string within = q.maxError ? " within " + q.maxErrorPpb + " ppb" : "";
+    if (r.near.empty()) {
+        if (q.maxError) out << "No plan within " << q.maxErrorPpb << " ppb.\n";
+        else out << "No plan at all: no setting of the dividers is within the chip's ranges from this reference.\n";
+        return;
+    }
+    out << (r.near.size() == 1 ? "The nearest plan" : "The " + Grouped(r.near.size()) + " nearest plans") << within
+        << ", nearest first; error = the larger of |F1' - F1| / F1 and |F2' - F2| / F2:\n";
+    std::vector<std::string> header = {"rank", "error (ppb)"};
+    header.insert(header.end(), kPlanHeader.begin(), kPlanHeader.end());
+    header.push_back("F1' (Hz)");
+    header.push_back("F2' (Hz)");
+    Table t(header);
+    std::size_t rank = 0;
+    for (const auto& n : r.near) {
+        std::vector<std::string> row = {U(++rank), PpbText(n.error, r.nearDecimals)};
+        auto cells = PlanCells(n.plan, q.FIN);
+        row.insert(row.end(), cells.begin(), cells.end());
+        row.push_back(ExactText(n.F1_actual));
+        row.push_back(ExactText(n.F2_actual));
+        t.Add(std::move(row));
+    }
+    t.Write(out);
+}
+
+}  // namespace
+
+void WriteText(const PlanReport& r, Output& out) {
+    const auto& e = r.exact;
+    WriteInputs(r.request, out);
+    out << "\n";
+    if (e.exactPlans == 0) {
+        out << "No exact plan: " << NoPlanText(e.reason) << ".\n";
+    } else {
+        out << Plural(e.exactPlans, "exact plan", "exact plans") << " on "
+            << Plural(e.outputSettingsCount, "output setting", "output settings") << ".\n\n";
+        WriteBestPlans(r, out);
+        out << "\n";
+        WriteOutputSettings(r, out);
+    }
+    if (r.nearListed) {
+        out << "\n";
+        WriteNearPlans(r, out);
+    }
+}
+
+void WriteRegisterListing(const PlanReport& r, Output& out) {
+    const PlanRequest& q = r.request;
+    if (!r.picked) {
+        // Nothing to program: say why, as the report would.
+        if (r.exact.exactPlans == 0) out << "No exact plan: " << NoPlanText(r.exact.reason) << ".\n";
+        out << "No plan" << (q.maxError ? " within " + q.maxErrorPpb + " ppb" : "") << ": no registers to show.\n";
+        return;
+    }
+    const search::Plan& p = *r.picked;
+    std::vector<std::string> comments;
+    comments.push_back("gpsdo-dividers plan: F1 " + ExactText(q.F1) + " Hz, F2 " + ExactText(q.F2) + " Hz, FIN " +
+                       ExactText(q.FIN) + " Hz");
+    if (r.pickedNear) {
+        const auto& n = r.near[r.pickedRank - 1];
+        comments.push_back("nearest plan " + U(r.pickedRank) + ": error " + PpbText(n.error, r.nearDecimals) +
+                           " ppb, F1' " + ExactText(n.F1_actual) + " Hz, F2' " + ExactText(n.F2_actual) + " Hz");
+    } else {
+        comments.push_back("exact plan " + U(r.pickedRank) + " of " + Grouped(r.exact.exactPlans));
+    }
+    comments.push_back("N31 " + U(p.N31) + ", N2_HS " + U(p.N2_HS) + ", N2_LS " + U(p.N2_LS) + ", N1_HS " +
+                       U(p.N1_HS) + ", NC1_LS " + U(p.NC1_LS) + ", NC2_LS " + U(p.NC2_LS) + "; f3 " +
+                       ExactText(search::F3Of(p, q.FIN)) + " Hz, VCO " + ExactText(search::VcoOf(p, q.FIN)) + " Hz");
+    out << RegisterText(p, comments);
+}
+
+}  // namespace cli
