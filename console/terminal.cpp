@@ -142,8 +142,9 @@ void TakeTerminalAgain() {
     Wake();
 }
 
-// Ends the process by signalNumber itself, with its default action.
-[[noreturn]] void DieBy(int signalNumber) {
+// Raises signalNumber with its default action and unblocked; returns the
+// set that holds only that signal, for a caller that goes on afterwards.
+sigset_t RaiseByDefault(int signalNumber) {
     struct sigaction byDefault {};
     byDefault.sa_handler = SIG_DFL;
     sigemptyset(&byDefault.sa_mask);
@@ -153,6 +154,12 @@ void TakeTerminalAgain() {
     sigaddset(&only, signalNumber);
     ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signalNumber);
+    return only;
+}
+
+// Ends the process by signalNumber itself, with its default action.
+[[noreturn]] void DieBy(int signalNumber) {
+    RaiseByDefault(signalNumber);
     ::_exit(128 + signalNumber);  // only if the default action did not end it
 }
 
@@ -171,15 +178,7 @@ void InstallStopHandler();
 extern "C" void OnStopSignal(int signalNumber) {
     int savedErrno = errno;
     if (!ended) PutTerminalBack(false);
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    sigemptyset(&byDefault.sa_mask);
-    ::sigaction(signalNumber, &byDefault, nullptr);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signalNumber);
-    ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signalNumber);
+    sigset_t only = RaiseByDefault(signalNumber);
     // Continued, or never stopped (the kernel does not stop an orphaned
     // process group): either way the program runs on in its terminal.
     ::sigprocmask(SIG_BLOCK, &only, nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/temp_file.h"
 
 namespace {
 
@@ -330,26 +331,7 @@ TEST(Terminal, TerminateSignalPutsTheModesBack) {
     EXPECT_TRUE(s.CursorVisible());
 }
 
-// A file in /tmp, removed again when the test ends.
-struct TempFile {
-    std::string path;
-    TempFile() {
-        char name[] = "/tmp/gpsdo-stdout-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~TempFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-    std::string Content() const {
-        std::stringstream content;
-        content << std::ifstream(path).rdbuf();
-        return content.str();
-    }
-};
+using e2e::TempFile;
 
 TEST(Terminal, RedirectedStandardOutputStaysEmpty) {
     TempFile file;

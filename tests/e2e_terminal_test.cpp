@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/temp_file.h"
 
 namespace {
 
@@ -342,26 +343,7 @@ INSTANTIATE_TEST_SUITE_P(Paste, PasteThatQuits,
 
 // ---- both outputs redirected ----
 
-// A file in /tmp, removed again when the test ends.
-struct TempFile {
-    std::string path;
-    TempFile() {
-        char name[] = "/tmp/gpsdo-output-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~TempFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-    std::string Content() const {
-        std::stringstream content;
-        content << std::ifstream(path).rdbuf();
-        return content.str();
-    }
-};
+using e2e::TempFile;
 
 struct RedirectCase {
     const char* name;
