@@ -147,6 +147,10 @@ int RunCommandLine(int argc, char** argv) {
     } catch (const std::bad_alloc&) {
         ReportError("out of memory");
         return 2;
+    } catch (const std::exception& e) {
+        // Never an abort with a core dump: the search refused its input.
+        ReportError(Printable(std::string("cannot go on: ") + e.what(), 200));
+        return 2;
     }
 }
 
