@@ -11,17 +11,17 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 
 namespace {
 
 using e2e::Session;
-
-constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
-constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
-constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
-constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
-constexpr std::string_view kTitle = "    Settings for the Varnock two-channel GPSDO.";
-constexpr int kWaitMs = 10000;
+using e2e::kF1Prompt;
+using e2e::kF2Prompt;
+using e2e::kInputPrompt;
+using e2e::kKeyPrompt;
+using e2e::kTitle;
+using e2e::kWaitMs;
 
 // What the screen should show, written the way the program writes it: text
 // in a colour, line ends and tabs. The screen holds the last rows of it (the

@@ -10,17 +10,18 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 
 namespace {
 
 using e2e::CursorPos;
 using e2e::Session;
-
-constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
-constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
-constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
-constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
-constexpr int kWaitMs = 10000;
+using e2e::kF1Prompt;
+using e2e::kF2Prompt;
+using e2e::kInputPrompt;
+using e2e::kKeyPrompt;
+using e2e::kWaitMs;
+using e2e::KeyPromptShown;
 
 std::string Trimmed(std::string text) {
     text.erase(text.find_last_not_of(' ') + 1);
@@ -39,11 +40,6 @@ bool TextEndsAtCursor(const Session& s, std::string_view text) {
         before += s.CellAt(static_cast<int>(p % s.Columns()) + 1, static_cast<int>(p / s.Columns()) + 1).text;
     }
     return before == text;
-}
-
-bool KeyPromptShown(const Session& s) {
-    CursorPos cursor = s.Cursor();
-    return cursor.column == 1 && cursor.row > 1 && s.RowText(cursor.row - 1).starts_with(kKeyPrompt);
 }
 
 // ---- resizes during an entry ----

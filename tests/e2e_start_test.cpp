@@ -11,19 +11,23 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/e2e/temp_file.h"
 
 namespace {
 
 using e2e::Session;
+using e2e::kF1Prompt;
+using e2e::kF2Prompt;
+using e2e::kInputPrompt;
+using e2e::kKeyPrompt;
+using e2e::kTitle;
+using e2e::kFirstPromptRow;
+using e2e::AtPrompt;
+using e2e::KeyPromptShown;
+using e2e::CompleteFirstPass;
+using e2e::LastPasteMode;
 
-constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
-constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
-constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
-constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
-constexpr int kFirstPromptRow = 23;
-
-constexpr std::string_view kTitle = "    Settings for the Varnock two-channel GPSDO.";
 constexpr std::string_view kCreditEnd = "December 2026";
 
 // Rows 2 to 23: the rest of the start screen, the empty row and the first
@@ -112,26 +116,6 @@ void ExpectStartScreen(const Session& s, int lastRow = static_cast<int>(std::siz
     if (!problems.empty()) ADD_FAILURE() << "start screen:\n" << problems << "screen:\n" << s.Dump();
 }
 
-bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt); }
-
-// The row just above the cursor holds the key prompt and the cursor waits at
-// the start of the row below it.
-bool KeyPromptShown(const Session& s) {
-    e2e::CursorPos cursor = s.Cursor();
-    return cursor.column == 1 && cursor.row > 1 && s.RowText(cursor.row - 1).starts_with(kKeyPrompt);
-}
-
-// Enter at the three prompts of the first pass, up to the key prompt.
-void CompleteFirstPass(Session& s) {
-    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); })) << s.Dump();
-}
-
 void StartProgram(Session& s, const e2e::LaunchOptions& options = {}) {
     ASSERT_TRUE(s.Start(options)) << s.Error();
 }
@@ -183,14 +167,6 @@ std::string ScreenDifferences(const Session& a, const Session& b, int skipRow) {
         }
     }
     return differences;
-}
-
-// The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
-char LastPasteMode(const Session& s) {
-    constexpr std::string_view kMode = "\x1b[?2004";
-    size_t at = s.Output().rfind(kMode);
-    if (at == std::string::npos || at + kMode.size() >= s.Output().size()) return 0;
-    return s.Output()[at + kMode.size()];
 }
 
 TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {

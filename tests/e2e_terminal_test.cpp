@@ -14,27 +14,23 @@
 #include <vector>
 
 #include "tests/e2e/harness.h"
+#include "tests/e2e/program_texts.h"
 #include "tests/e2e/temp_file.h"
 
 namespace {
 
 using e2e::Session;
-
-constexpr std::string_view kF1Prompt = "Output Freq 1 , Hz (or MHz < 500) .. ";
-constexpr std::string_view kF2Prompt = "       Freq 2               ........ ";
-constexpr std::string_view kInputPrompt = "    Input frequency Hz (or MHz if < 800)  ";
-constexpr std::string_view kKeyPrompt = "    ...  Q to Quit   Any other key to continue  ...";
-constexpr std::string_view kTitle = "    Settings for the Varnock two-channel GPSDO.";
-constexpr int kFirstPromptRow = 23;
-constexpr int kWaitMs = 10000;
-
-// The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
-char LastPasteMode(const Session& s) {
-    constexpr std::string_view kMode = "\x1b[?2004";
-    size_t at = s.Output().rfind(kMode);
-    if (at == std::string::npos || at + kMode.size() >= s.Output().size()) return 0;
-    return s.Output()[at + kMode.size()];
-}
+using e2e::kF1Prompt;
+using e2e::kF2Prompt;
+using e2e::kInputPrompt;
+using e2e::kKeyPrompt;
+using e2e::kTitle;
+using e2e::kFirstPromptRow;
+using e2e::kWaitMs;
+using e2e::AtPrompt;
+using e2e::KeyPromptShown;
+using e2e::CompleteFirstPass;
+using e2e::LastPasteMode;
 
 // What is wrong with the terminal the program has left, "" when nothing:
 // the modes as before it started, pastes no longer marked, the cursor shown
@@ -58,23 +54,6 @@ std::string RawModeProblems(const termios& modes) {
     if (modes.c_iflag & ICRNL) problems += "ICRNL ";
     if (modes.c_iflag & IXON) problems += "IXON ";
     return problems.empty() ? "" : "still on: " + problems;
-}
-
-bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt, kWaitMs); }
-
-bool KeyPromptShown(const Session& s) {
-    e2e::CursorPos cursor = s.Cursor();
-    return cursor.column == 1 && cursor.row > 1 && s.RowText(cursor.row - 1).starts_with(kKeyPrompt);
-}
-
-void CompleteFirstPass(Session& s) {
-    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
-    s.Type("\r");
-    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); }, kWaitMs)) << s.Dump();
 }
 
 // Every cell's text and colours, and the cursor.
