@@ -8,26 +8,18 @@
 // the text.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "fuzz/text_checks.h"
 #include "search/frequency_text.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, std::string_view text, const std::string& detail) {
-    std::fprintf(stderr, "fuzz_read_frequency: %s\ntext (hex):", what);
-    for (unsigned char c : text) std::fprintf(stderr, " %02X", c);
-    std::fprintf(stderr, "\n%s\n", detail.c_str());
-    std::abort();
-}
+using fuzzing::ShowsSafely;
 
-bool ShowsSafely(const std::string& message) {
-    for (unsigned char c : message)
-        if (c < 0x20 || c >= 0x7f) return false;
-    return true;
+[[noreturn]] void Fail(const char* what, std::string_view input, const std::string& detail) {
+    fuzzing::Fail("fuzz_read_frequency", what, input, detail);
 }
 
 }  // namespace

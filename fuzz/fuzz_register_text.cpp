@@ -5,28 +5,21 @@
 // what was read in every bit of the divider fields.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/register_text.h"
+#include "fuzz/text_checks.h"
 #include "search/registers.h"
 
 namespace {
 
-[[noreturn]] void Fail(const char* what, const std::string& text, const std::string& detail) {
-    std::fprintf(stderr, "fuzz_register_text: %s\ntext (hex):", what);
-    for (unsigned char c : text) std::fprintf(stderr, " %02X", c);
-    std::fprintf(stderr, "\n%s\n", detail.c_str());
-    std::abort();
-}
+using fuzzing::ShowsSafely;
 
-bool ShowsSafely(const std::string& message) {
-    for (unsigned char c : message)
-        if (c < 0x20 || c >= 0x7f) return false;
-    return true;
+[[noreturn]] void Fail(const char* what, std::string_view input, const std::string& detail) {
+    fuzzing::Fail("fuzz_register_text", what, input, detail);
 }
 
 // The bits of each divider register that belong to a divider field.
