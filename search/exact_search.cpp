@@ -155,7 +155,7 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
     if (Num(ratio) > kLsMax || Den(ratio) > kLsMax) return;
     a_ = static_cast<u32>(ToU64(Num(ratio)));
     b_ = static_cast<u32>(ToU64(Den(ratio)));
-    const bool mOneWorks = (a_ == 1 || a_ % 2 == 0) && (b_ == 1 || b_ % 2 == 0);
+    const bool mOneWorks = IsOutputLs(a_) && IsOutputLs(b_);
     const u64 mCap = kLsMax / std::max(a_, b_);
 
     // The input side's limits, or none when no VCO can be reached.
@@ -164,9 +164,10 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
     if (Num(perFin) <= kN2Max && Den(perFin) <= kVMax) {
         u_ = ToU64(Num(perFin));
         v_ = ToU64(Den(perFin));
-        nLo_ = static_cast<u32>(std::max<u64>(1, CeilAtMost(FIN / kF3MaxHz, u64{kN31Max} + 1)));
-        nHi_ = static_cast<u32>(FloorAtMost(FIN / kF3MinHz, kN31Max));
-        inputPossible = nLo_ <= nHi_;
+        const N31Range n31 = N31Within(FIN);
+        nLo_ = n31.lo;
+        nHi_ = n31.hi;
+        inputPossible = !n31.Empty();
     }
 
     const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)};

@@ -7,7 +7,9 @@
 // F1' = V / (N1 x NC1), so |F1' - F1| / F1 = |V / T1 - 1|, and its error is
 //   g(V) = max(|V/T1 - 1|, |V/T2 - 1|) = max(V/Tlo - 1, 1 - V/Thi)
 // with Tlo <= Thi the two of T1, T2. g is convex in V, falls until
-// V* = 2 Tlo Thi / (Tlo + Thi) and rises after it.
+// V* = 2 Tlo Thi / (Tlo + Thi) and rises after it. V* is where
+// (V/T1 - 1) + (V/T2 - 1) = 0; the sum rises with V, so its sign tells on
+// which side of V* a VCO lies.
 //
 // Why no better plan is missed. The search keeps the best `count` plans
 // found so far; E is the error of the worst of them once there are `count`
@@ -32,37 +34,61 @@
 //     N2_LS. As a reduced fraction p/q of FIN its denominator divides N31,
 //     so q <= N31max (the largest N31 with f3 in range), and p/q belongs to
 //     the Farey sequence of that order. The search finds the two neighbours
-//     of that sequence around V* (clamped into the window) by the
-//     Stern-Brocot descent and walks the sequence down and up from there,
-//     one neighbour at a time (none is skipped), each side until it leaves
-//     the window or g exceeds E; g is monotone on each side of V*, so no
-//     point further out can come back under E.
+//     of that sequence around V* (clamped into the window) and walks the
+//     sequence down and up from there, one neighbour at a time (none is
+//     skipped), each side until it leaves the window or g exceeds E; g is
+//     monotone on each side of V*, so no point further out can come back
+//     under E. The neighbours may be found from an approximation of V*:
+//     any two adjacent fractions do as a start once an exact test has
+//     checked that the lower lies at or below V* and the upper at or above
+//     it (AtOrBelowStart, AtOrAboveStart), stepping along the sequence
+//     until they do.
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
-//     below the worst kept plan, all later ones do too. (When N31 has few
-//     values, all above half the largest, ScanN31 replaces steps 4 and 5:
-//     every N31 and N2_HS, N2_LS walked outward from V*.)
+//     below the worst kept plan, all later ones do too.
+//  6. When N31 has few values, all above half the largest (a reference
+//     above 1,046.5 GHz), most Farey fractions have no multiple of their
+//     denominator among them, and the walk of step 4 would pass millions of
+//     them for each triple. The VCOs FIN x N2_HS x N2_LS / N31 that exist
+//     are then few (about 200,000 for the chip), and they are listed once,
+//     sorted by value (then N31 up, N2_HS down: the ranking order among
+//     equal VCOs). For each triple the walk of step 4 runs over that list
+//     instead, from the place of V* found by bisection, with the same
+//     start check and the same stop.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
 // when one output cannot reach the window and E is its least error, the
-// plans of that error differ in the other output's divider alone.
+// plans of that error differ in the other output's divider alone. A tie
+// costs no more than a worse plan: it is ranked in integers against the
+// worst kept plan and dropped at its first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
 // first pass with the two NC2_LS nearest the ideal one for each NC1_LS
 // (for any VCO no other NC2_LS gives a smaller error, so this pass already
 // finds the least error and brings E down to it); then a second pass over
-// everything. A plan met twice is kept once.
+// everything else. The second pass leaves out those two NC2_LS of each
+// NC1_LS: the first pass offered every plan of theirs that could enter
+// the list then, and the bound has only fallen since (an NC1_LS the first
+// pass did not reach, or left to a plateau cut, has no plan within the
+// bound at all, or none the cut did not offer). A plan met twice (a plateau
+// cut meets plans of the walk again) is kept once.
 //
-// Arithmetic. Every plan kept is ranked in exact rationals (GMP). The walks
-// of steps 2 and 3 first test in doubles, but
+// Arithmetic. Every comparison that decides is exact. With F1 / FIN = u1/v1
+// and F2 / FIN = u2/v2 in lowest terms, a VCO FIN x p/q and D = N1 x NC
+// give V/T - 1 = (p v - D u q) / (D u q): two integers. When the inputs are
+// short enough that every such term, and every product of two of them, fits
+// in 128 and 256 bits (checked once, from the largest p, q and D the ranges
+// allow: FixedTerms), the errors, the distances from the middle of the
+// window and the VCOs are ranked in those integers; otherwise in exact
+// rationals. The walks of steps 2 and 3 first test in doubles, but
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
 // are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits. QuickTest skips a triple in long double only
-// with a margin (its comment says why that is safe). The Farey walk runs
-// in 64-bit integers: p <= VCOmax / f3min (2,835,000 for the chip) and
+// no subtraction loses digits. A triple is dropped in long double only
+// with a margin (QuickTest says why that is safe). The Farey walk runs in
+// 64-bit integers: p <= VCOmax / f3min (2,835,000 for the chip) and
 // q <= 2^19.
 #include "search/near_search.h"
 
@@ -72,34 +98,18 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <set>
+#include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 namespace search {
 
 namespace {
 
 using i64 = std::int64_t;
-
-// One plan and what ranks it.
-struct Candidate {
-    Rational error;
-    Rational V;
-    Rational dist;  // |V - the middle of the window|
-    Plan plan;
-};
-
-// True when a ranks before b.
-bool Before(const Candidate& a, const Candidate& b) {
-    if (int c = Compare(a.error, b.error)) return c < 0;
-    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
-    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (int c = Compare(a.dist, b.dist)) return c < 0;
-    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (int c = Compare(a.V, b.V)) return c < 0;
-    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
-    return a.plan.NC2_LS < b.plan.NC2_LS;
-}
+using u64 = std::uint64_t;
+using i128 = __int128;
+using u128 = unsigned __int128;
 
 // A rational in the reduced form GMP's arithmetic needs: the caller's may
 // have been built from two integers without it.
@@ -109,16 +119,16 @@ Rational Canonical(const Rational& q) {
     return c;
 }
 
-// The output low-speed dividers, 1 or even, by index: 0 -> 1, i -> 2i.
-std::uint32_t NcValue(std::uint32_t index) { return index == 0 ? 1 : 2 * index; }
+// The output low-speed dividers, 1 or even, by index (chip.h).
+std::uint32_t NcValue(std::uint32_t index) { return OutputLsAt(index); }
 
 // The index of the largest divider value <= x, or -1 when x < 1; at most
 // `top`.
 i64 NcIndexAtOrBelow(const Rational& x, std::uint32_t top) {
     if (x < 1) return -1;
-    const Integer half = Integer(Num(x) / Den(x)) / 2;  // floor(x) / 2
-    if (half > top) return top;
-    return static_cast<i64>(ToU64(half));
+    const Integer whole = FloorDiv(Num(x), Den(x));
+    if (whole > 2 * Integer(top)) return top;
+    return OutputLsIndexAtOrBelow(ToU64(whole));
 }
 
 // Adjacent fractions a/b <= P/Q < c/d of the Farey sequence of order n
@@ -158,10 +168,9 @@ void FareyBracket(const Integer& P, const Integer& Q, i64 n, i64& a, i64& b, i64
     }
 }
 
-// The same for P/Q = M x 2^-k held in 128 bits, for the quick test of
-// QuickMiss: P < 2^64, Q <= 2^80 and the fractions' terms below 2^42 keep
-// every product below 2^125.
-using i128 = __int128;
+// The same for P/Q = M x 2^-k held in 128 bits, for an approximation of
+// V* / FIN: P < 2^64, and as the fractions stay within a unit of P/Q with
+// denominators below 2^20, every product stays below 2^90 or so.
 void FareyBracket128(i128 P, i128 Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
     a = static_cast<i64>(P / Q);
     b = 1;
@@ -184,32 +193,237 @@ void FareyBracket128(i128 P, i128 Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
     }
 }
 
+// ---- exact integers of fixed width ------------------------------------------
+// The product of two 128-bit integers, in 256 bits.
+struct U256 {
+    u128 hi, lo;
+};
+inline U256 Multiply(u128 a, u128 b) {
+    const u64 a0 = static_cast<u64>(a), a1 = static_cast<u64>(a >> 64);
+    const u64 b0 = static_cast<u64>(b), b1 = static_cast<u64>(b >> 64);
+    const u128 p00 = u128(a0) * b0, p01 = u128(a0) * b1, p10 = u128(a1) * b0, p11 = u128(a1) * b1;
+    const u128 middle = (p00 >> 64) + static_cast<u64>(p01) + static_cast<u64>(p10);  // < 3 x 2^64
+    return U256{p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64), (middle << 64) | static_cast<u64>(p00)};
+}
+// -1, 0 or 1 as a x b is below, equal to or above c x d.
+inline int CompareProducts(u128 a, u128 b, u128 c, u128 d) {
+    const U256 x = Multiply(a, b), y = Multiply(c, d);
+    if (x.hi != y.hi) return x.hi < y.hi ? -1 : 1;
+    if (x.lo != y.lo) return x.lo < y.lo ? -1 : 1;
+    return 0;
+}
+
+// A fraction n / d >= 0 (d > 0, both below 2^127), not necessarily reduced.
+struct Frac {
+    u128 n = 0, d = 1;
+};
+using search::Compare;
+inline int Compare(const Frac& x, const Frac& y) { return CompareProducts(x.n, y.d, y.n, x.d); }
+
+// A signed fraction n / d (d > 0, |n| and d below 2^127).
+struct SignedFrac {
+    i128 n = 0;
+    u128 d = 1;
+};
+inline Frac Abs(const SignedFrac& x) { return Frac{x.n < 0 ? u128(-x.n) : u128(x.n), x.d}; }
+inline int SignOf(i128 x) { return (x > 0) - (x < 0); }
+// The sign of x + y.
+inline int SignOfSum(const SignedFrac& x, const SignedFrac& y) {
+    const int sx = SignOf(x.n), sy = SignOf(y.n);
+    if (sx == 0 || sx == sy) return sy == 0 ? sx : sy;
+    if (sy == 0) return sx;
+    const int c = Compare(Abs(x), Abs(y));  // opposite signs: the larger magnitude wins
+    return c == 0 ? 0 : (c > 0 ? sx : sy);
+}
+
+Integer IntegerOf(u128 x) {
+    return Integer(static_cast<u64>(x >> 64)) * Integer(u64{1} << 32) * Integer(u64{1} << 32) +
+           Integer(static_cast<u64>(x));
+}
+Rational RationalOf(const Frac& f) {
+    Rational q(IntegerOf(f.n), IntegerOf(f.d));
+    Canonicalize(q);
+    return q;
+}
+// x < 2^bits, for x >= 0.
+bool Below2To(const Integer& x, long bits) { return Sign(x) >= 0 && (Sign(x) == 0 || BitLength(x) <= bits); }
+u128 U128Of(const Integer& x) {  // x < 2^127
+    const Integer high = FloorDiv(x, Integer(u64{1} << 32) * Integer(u64{1} << 32));
+    const Integer low = x - high * Integer(u64{1} << 32) * Integer(u64{1} << 32);
+    return (u128(ToU64(high)) << 64) | ToU64(low);
+}
+
+// The inputs as integers for the fixed-width arithmetic: F1 / FIN = u1/v1,
+// F2 / FIN = u2/v2, VCOmin / FIN = wn0/wd0, VCOmax / FIN = wn1/wd1, the
+// middle / FIN = mn/md, all in lowest terms.
+struct FixedTerms {
+    u128 u1 = 0, v1 = 0, u2 = 0, v2 = 0;
+    u128 wn0 = 0, wd0 = 0, wn1 = 0, wd1 = 0, mn = 0, md = 0;
+    Frac maxError;
+};
+
+// The terms, when every number the search forms from them fits: p up to
+// pMax, q up to qMax and D = N1_HS x NC_LS up to dMax give p v and D u q,
+// p wd and q wn, p md and q mn and q md, h wd, all below 2^126 (so that a
+// difference of two fits a signed 128-bit integer and a product of two a
+// 256-bit one), p q below 2^126, and maxError as a fraction of such terms.
+std::optional<FixedTerms> FixedTermsOf(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       const SearchRanges& r, const std::optional<Rational>& maxError,
+                                       u64 pMax, u64 qMax, u64 dMax, u64 hMax) {
+    const Rational f1 = F1 / FIN, f2 = F2 / FIN;
+    const Rational w0 = r.vcoMin / FIN, w1 = r.vcoMax / FIN, m = r.vcoMid / FIN;
+    const Integer P(pMax), Q(qMax), D(dMax), H(hMax);
+    constexpr long kBits = 126;
+    const bool fits = Below2To(P * Den(f1), kBits) && Below2To(D * Num(f1) * Q, kBits) &&
+                      Below2To(P * Den(f2), kBits) && Below2To(D * Num(f2) * Q, kBits) &&
+                      Below2To(P * Den(w0), kBits) && Below2To(Q * Num(w0), kBits) &&
+                      Below2To(H * Den(w0), kBits) && Below2To(P * Den(w1), kBits) &&
+                      Below2To(Q * Num(w1), kBits) && Below2To(H * Den(w1), kBits) &&
+                      Below2To(P * Den(m), kBits) && Below2To(Q * Num(m), kBits) &&
+                      Below2To(Q * Den(m), kBits) && Below2To(P * Q, kBits) &&
+                      (!maxError || (Below2To(Num(*maxError), kBits) && Below2To(Den(*maxError), kBits)));
+    if (!fits) return std::nullopt;
+    FixedTerms t;
+    t.u1 = U128Of(Num(f1));
+    t.v1 = U128Of(Den(f1));
+    t.u2 = U128Of(Num(f2));
+    t.v2 = U128Of(Den(f2));
+    t.wn0 = U128Of(Num(w0));
+    t.wd0 = U128Of(Den(w0));
+    t.wn1 = U128Of(Num(w1));
+    t.wd1 = U128Of(Den(w1));
+    t.mn = U128Of(Num(m));
+    t.md = U128Of(Den(m));
+    if (maxError) t.maxError = Frac{U128Of(Num(*maxError)), U128Of(Den(*maxError))};
+    return t;
+}
+
+// One plan and what ranks it, in exact rationals.
+struct RationalCandidate {
+    Rational error;
+    Rational V;
+    Rational dist;  // |V - the middle of the window|
+    Plan plan;
+};
+
+// The same in fixed-width integers: the VCO is FIN x p/q.
+struct FixedCandidate {
+    Frac error;
+    Frac dist;  // |p/q - the middle / FIN|, so in units of FIN
+    i64 p = 0, q = 1;
+    Plan plan;
+};
+
+// True when a ranks before b.
+bool Before(const RationalCandidate& a, const RationalCandidate& b) {
+    if (int c = Compare(a.error, b.error)) return c < 0;
+    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
+    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
+    if (int c = Compare(a.dist, b.dist)) return c < 0;
+    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
+    if (int c = Compare(a.V, b.V)) return c < 0;
+    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
+    return a.plan.NC2_LS < b.plan.NC2_LS;
+}
+bool Before(const FixedCandidate& a, const FixedCandidate& b) {
+    if (int c = Compare(a.error, b.error)) return c < 0;
+    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
+    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
+    if (int c = Compare(a.dist, b.dist)) return c < 0;
+    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
+    if (int c = CompareProducts(u128(a.p), u128(b.q), u128(b.p), u128(a.q))) return c < 0;
+    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
+    return a.plan.NC2_LS < b.plan.NC2_LS;
+}
+
+// The plans in the kept list, to keep a plan met twice once: open
+// addressing with linear probing, no allocation per plan. N31 = 0 marks a
+// free slot (every plan has N31 >= 1).
+class PlanSet {
+public:
+    // False when the plan is there already.
+    bool Insert(const Plan& p) {
+        if (2 * (size_ + 1) > slots_.size()) Grow();
+        std::size_t i = Slot(p);
+        while (slots_[i].N31 != 0) {
+            if (Same(slots_[i], p)) return false;
+            i = (i + 1) & mask_;
+        }
+        slots_[i] = p;
+        ++size_;
+        return true;
+    }
+    void Erase(const Plan& p) {
+        if (slots_.empty()) return;
+        std::size_t i = Slot(p);
+        while (slots_[i].N31 != 0 && !Same(slots_[i], p)) i = (i + 1) & mask_;
+        if (slots_[i].N31 == 0) return;
+        // Shift back the run after it, so that no search stops early.
+        std::size_t hole = i;
+        for (std::size_t j = (i + 1) & mask_; slots_[j].N31 != 0; j = (j + 1) & mask_) {
+            const std::size_t home = Slot(slots_[j]);
+            if (((j - home) & mask_) >= ((j - hole) & mask_)) {
+                slots_[hole] = slots_[j];
+                hole = j;
+            }
+        }
+        slots_[hole] = Plan{};
+        --size_;
+    }
+
+private:
+    static bool Same(const Plan& a, const Plan& b) {
+        return a.N31 == b.N31 && a.N2_HS == b.N2_HS && a.N2_LS == b.N2_LS && a.N1_HS == b.N1_HS &&
+               a.NC1_LS == b.NC1_LS && a.NC2_LS == b.NC2_LS;
+    }
+    std::size_t Slot(const Plan& p) const {
+        u64 h = (u64{p.N31} << 32 | p.N2_LS) * 0x9E3779B97F4A7C15ull;
+        h ^= (u64{p.NC1_LS} << 32 | p.NC2_LS) * 0xC2B2AE3D27D4EB4Full;
+        h ^= (u64{p.N2_HS} << 8 | p.N1_HS) * 0x165667B19E3779F9ull;
+        h ^= h >> 29;
+        return static_cast<std::size_t>(h) & mask_;
+    }
+    void Grow() {
+        std::vector<Plan> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : 2 * old.size(), Plan{});
+        mask_ = slots_.size() - 1;
+        size_ = 0;
+        for (const Plan& p : old) {
+            if (p.N31 != 0) Insert(p);
+        }
+    }
+
+    std::vector<Plan> slots_;
+    std::size_t mask_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The search, in fixed-width integers (kFixed) or in exact rationals.
+template <bool kFixed>
 class NearSearch {
 public:
+    using Candidate = std::conditional_t<kFixed, FixedCandidate, RationalCandidate>;
+    using Err = std::conditional_t<kFixed, Frac, Rational>;
+
     NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
                const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact)
         : F1_(Canonical(F1)), F2_(Canonical(F2)), FIN_(Canonical(FIN)), r_(ranges), count_(count),
           maxError_(maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt),
           includeExact_(includeExact) {}
 
-    std::vector<NearPlan> Run() {
-        if (count_ == 0 || Sign(F1_) <= 0 || Sign(F2_) <= 0 || Sign(FIN_) <= 0) return {};
-        if (maxError_ && Sign(*maxError_) < 0) return {};
-        if (r_.HsMin > r_.HsMax || r_.HsMin == 0 || r_.N2LsMax < 2 || r_.NcLsMax < 1) return {};
+    // False when the ranges are not such that the search can run at all
+    // (the list is then empty).
+    bool Prepare() {
+        if (count_ == 0 || Sign(F1_) <= 0 || Sign(F2_) <= 0 || Sign(FIN_) <= 0) return false;
+        if (maxError_ && Sign(*maxError_) < 0) return false;
+        if (r_.HsMin > r_.HsMax || r_.HsMin == 0 || r_.N2LsMax < 2 || r_.NcLsMax < 1) return false;
         if (Sign(r_.vcoMin) <= 0 || r_.vcoMin > r_.vcoMax || Sign(r_.f3Min) <= 0 || r_.f3Min > r_.f3Max) {
-            return {};
+            return false;
         }
-        // N31 with f3 = FIN / N31 in range.
-        {
-            const Rational lo = FIN_ / r_.f3Max;
-            const Integer loInt = (Num(lo) + Den(lo) - 1) / Den(lo);
-            const Rational hi = FIN_ / r_.f3Min;
-            const Integer hiInt = Num(hi) / Den(hi);
-            if (loInt > r_.N31Max || hiInt < 1 || loInt > hiInt) return {};
-            nLo_ = loInt < 1 ? 1 : static_cast<i64>(ToU64(loInt));
-            nHi_ = hiInt > r_.N31Max ? r_.N31Max : static_cast<i64>(ToU64(hiInt));
-            if (nLo_ > nHi_) return {};
-        }
+        const N31Range n31 = N31Within(FIN_, r_.f3Min, r_.f3Max, r_.N31Max);
+        if (n31.Empty()) return false;
+        nLo_ = n31.lo;
+        nHi_ = n31.hi;
         // The Farey walk's numerators stay below VCOmax / f3min; keep its
         // products well inside 64 bits.
         if (r_.vcoMax / r_.f3Min > Rational(Integer(1) << 40)) {
@@ -229,7 +443,26 @@ public:
         FINl_ = ToLong(FIN_);
         vMinl_ = ToLong(r_.vcoMin);
         vMaxl_ = ToLong(r_.vcoMax);
+        return true;
+    }
 
+    // The largest p, q, D and N2_HS the search can form (FixedTermsOf).
+    void Extents(u64& pMax, u64& qMax, u64& dMax, u64& hMax) const {
+        // Farey fractions and their neighbours stay below VCOmax / FIN + 2;
+        // the VCOs of step 6 are N2_HS x N2_LS / N31.
+        const Rational top = (r_.vcoMax / FIN_ + 2) * Integer(static_cast<u64>(nHi_));
+        pMax = std::max<u64>(ToU64(FloorDiv(Num(top), Den(top))), u64{r_.HsMax} * r_.N2LsMax);
+        qMax = static_cast<u64>(nHi_);
+        dMax = u64{r_.HsMax} * NcValue(ncTop_);
+        hMax = r_.HsMax;
+    }
+    void UseTerms(const FixedTerms& t) { t_ = t; }
+
+    std::vector<NearPlan> Run() {
+        if constexpr (kFixed) {
+            if (maxError_) maxErrorFixed_ = t_.maxError;
+            if (scanN31_) BuildVcoList();
+        }
         // N1_HS in the order of the least error each can have, so that the
         // bound falls early; then the two passes (see Pass).
         std::vector<std::pair<Rational, std::uint32_t>> n1s;
@@ -243,20 +476,26 @@ public:
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (Pass pass : {Pass::NearestNc2, Pass::Every}) {
             for (const auto& [least, n1] : n1s) {
-                if (const Rational* E = Bound(); E && least > *E) break;
+                if (const Rational* E = BoundQ(); E && least > *E) break;
                 SearchN1(n1, pass);
             }
         }
 
-        std::sort_heap(heap_.begin(), heap_.end(), Before);
+        std::sort_heap(heap_.begin(), heap_.end(), [](const Candidate& a, const Candidate& b) { return Before(a, b); });
         std::vector<NearPlan> out;
         out.reserve(heap_.size());
         for (Candidate& c : heap_) {
             NearPlan p;
             p.plan = c.plan;
-            p.F1_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC1_LS);
-            p.F2_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC2_LS);
-            p.error = c.error;
+            if constexpr (kFixed) {
+                p.F1_actual = F1Of(c.plan, FIN_);
+                p.F2_actual = F2Of(c.plan, FIN_);
+                p.error = RationalOf(c.error);
+            } else {
+                p.F1_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC1_LS);
+                p.F2_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC2_LS);
+                p.error = c.error;
+            }
             out.push_back(std::move(p));
         }
         return out;
@@ -265,8 +504,7 @@ public:
 private:
     // The first pass takes for each (N1_HS, NC1_LS) only the two NC2_LS
     // nearest the ideal one: enough for the least error (see step 3), and it
-    // brings the bound down before the second pass takes every NC2_LS. A
-    // plan met twice is kept once.
+    // brings the bound down before the second pass takes every other NC2_LS.
     enum class Pass { NearestNc2, Every };
 
     static bool Sane(double x) { return std::isnormal(x) && x > 1e-100 && x < 1e100; }
@@ -290,25 +528,53 @@ private:
     }
 
     // The error bound of the moment, or nullptr for none.
-    const Rational* Bound() const {
+    const Err* Bound() const {
         if (heap_.size() == count_) return &heap_.front().error;
-        return maxError_ ? &*maxError_ : nullptr;
+        if constexpr (kFixed) {
+            return maxError_ ? &maxErrorFixed_ : nullptr;
+        } else {
+            return maxError_ ? &*maxError_ : nullptr;
+        }
+    }
+    // The same as a rational, for the tests of steps 1 to 3.
+    const Rational* BoundQ() {
+        if constexpr (kFixed) {
+            if (heap_.size() != count_) return maxError_ ? &*maxError_ : nullptr;
+            if (rationalVersion_ != boundVersion_) {
+                boundQ_ = RationalOf(heap_.front().error);
+                rationalVersion_ = boundVersion_;
+            }
+            return &boundQ_;
+        } else {
+            return Bound();
+        }
     }
     // The bound as a double, when the double tests may be used with it.
     bool BoundDouble(double& e) {
-        const Rational* E = Bound();
-        if (!doublesUsable_ || E == nullptr || *E > Rational(1, 2)) return false;
+        if (!doublesUsable_) return false;
+        const Err* E = Bound();
+        if (E == nullptr) return false;
+        if constexpr (kFixed) {
+            if (2 * E->n > E->d) return false;  // E > 1/2
+        } else {
+            if (*E > Rational(1, 2)) return false;
+        }
         if (boundVersion_ != doubleVersion_) {
-            boundD_ = ToDouble(*E);
-            boundL_ = ToLong(*E);
+            if constexpr (kFixed) {
+                boundL_ = static_cast<long double>(E->n) / static_cast<long double>(E->d);
+                boundD_ = static_cast<double>(boundL_);
+            } else {
+                boundD_ = ToDouble(*E);
+                boundL_ = ToLong(*E);
+            }
             doubleVersion_ = boundVersion_;
         }
         e = boundD_;
         return true;
     }
     // True when the list is full and its worst error is exactly `e`.
-    bool BoundIs(const Rational& e) const {
-        return heap_.size() == count_ && heap_.front().error == e;
+    bool BoundIs(const Rational& e) {
+        return heap_.size() == count_ && *BoundQ() == e;
     }
 
     // How far a VCO of T misses the window, relative to T: 0 inside.
@@ -323,7 +589,6 @@ private:
         if (lo > r_.vcoMax) return WindowMiss(lo);
         return 0;
     }
-
     // The first divider index whose T = unit x value reaches lo, or past the
     // top when none does.
     i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const {
@@ -339,7 +604,7 @@ private:
         // Step 1: some output divider of this N1_HS must come within E.
         const Rational top(Integer(NcValue(ncTop_)));
         const Rational miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
-        if (const Rational* E = Bound()) {
+        if (const Rational* E = BoundQ()) {
             if (RangeMiss(n1 * F1_, n1 * top * F1_) > *E || miss2 > *E) return;
         }
         // Step 2: NC1_LS outward from the middle of the window.
@@ -401,7 +666,7 @@ private:
             if (t1 * (1 - kMargin) > vMaxd_ / (1 - e)) return false;
             return true;
         }
-        const Rational* E = Bound();
+        const Rational* E = BoundQ();
         if (E == nullptr) return true;
         return WindowMiss(Rational(n1 * nc1) * F1_) <= *E;
     }
@@ -418,7 +683,7 @@ private:
             if (t2 * (1 - kMargin) > jhi / (1 - e)) return false;
             return true;
         }
-        const Rational* E = Bound();
+        const Rational* E = BoundQ();
         if (E == nullptr) return true;
         const Rational t1 = Rational(n1 * nc1) * F1_;
         const Rational t2 = Rational(n1 * nc2) * F2_;
@@ -454,6 +719,11 @@ private:
         }
         if (down == -2) down = NcIndexAtOrBelow(Rational(nc1) * F1_ / F2_, ncTop_);
         i64 up = down + 1;
+        if (pass == Pass::Every) {
+            // The first pass took these two (see the order of work).
+            --down;
+            ++up;
+        }
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
@@ -498,6 +768,316 @@ private:
         }
     }
 
+    // Steps 4 to 6 for one triple. Returns false when no VCO of the window
+    // brings it within the bound.
+    bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        if constexpr (kFixed) {
+            return SearchVcoFixed(n1, nc1, nc2);
+        } else {
+            return SearchVcoRational(n1, nc1, nc2);
+        }
+    }
+
+    // ---- steps 4 to 6 in fixed-width integers ------------------------------
+    // V/T - 1 for the VCO FIN x p/q and T = D x F, F / FIN = u/v: see the
+    // notes on arithmetic at the top. p >= 0.
+    static SignedFrac Deviation(i64 p, i64 q, u64 D, u128 u, u128 v) {
+        const u128 den = u128(D) * u * u128(q);
+        return SignedFrac{i128(u128(p) * v) - i128(den), den};
+    }
+    // The error of the triple of the moment (d1_, d2_) at FIN x p/q.
+    Frac ErrorAt(i64 p, i64 q) const {
+        const Frac e1 = Abs(Deviation(p, q, d1_, t_.u1, t_.v1));
+        const Frac e2 = Abs(Deviation(p, q, d2_, t_.u2, t_.v2));
+        return Compare(e1, e2) >= 0 ? e1 : e2;
+    }
+    int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
+        return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
+    }
+    int SideOfMin(i64 p, i64 q) const { return CompareProducts(u128(p), t_.wd0, u128(q), t_.wn0); }
+    int SideOfMax(i64 p, i64 q) const { return CompareProducts(u128(p), t_.wd1, u128(q), t_.wn1); }
+    bool InWindow(i64 p, i64 q) const { return p > 0 && SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0; }
+    // p/q against the start of the walk, V* clamped into the window:
+    // x <= max(min, min(V*, max)) and x >= max(min, min(V*, max)).
+    bool AtOrBelowStart(i64 p, i64 q) const {
+        if (p <= 0) return true;
+        return SideOfMin(p, q) <= 0 || (SideOfVStar(p, q) <= 0 && SideOfMax(p, q) <= 0);
+    }
+    bool AtOrAboveStart(i64 p, i64 q) const {
+        if (p <= 0) return false;
+        return SideOfMin(p, q) >= 0 && (SideOfVStar(p, q) >= 0 || SideOfMax(p, q) >= 0);
+    }
+    Frac DistAt(i64 p, i64 q) const {
+        const u128 a = u128(p) * t_.md, b = u128(q) * t_.mn;
+        return Frac{a > b ? a - b : b - a, u128(q) * t_.md};
+    }
+
+    // Adjacent fractions a/b < c/d of the Farey sequence of order nHi,
+    // moved along it until a/b <= the start <= c/d. False when that takes
+    // too long (the approximation they came from was poor).
+    bool SettleBracket(i64& a, i64& b, i64& c, i64& d) const {
+        for (int steps = 0; steps < 64; ++steps) {
+            if (!AtOrBelowStart(a, b)) {
+                // The fraction before a/b, whose successor is c/d.
+                const i64 k = (nHi_ + d) / b;
+                const i64 pa = k * a - c, pb = k * b - d;
+                c = a;
+                d = b;
+                a = pa;
+                b = pb;
+            } else if (!AtOrAboveStart(c, d)) {
+                const i64 k = (nHi_ + b) / d;
+                const i64 nc = k * c - a, nd = k * d - b;
+                a = c;
+                b = d;
+                c = nc;
+                d = nd;
+            } else {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The Farey neighbours of the start, from V* in exact rationals.
+    void ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const {
+        const Rational t1 = Rational(n1 * nc1) * F1_, t2 = Rational(n1 * nc2) * F2_;
+        Rational vStar = 2 * t1 * t2 / (t1 + t2);
+        if (vStar < r_.vcoMin) vStar = r_.vcoMin;
+        if (vStar > r_.vcoMax) vStar = r_.vcoMax;
+        const Rational r = vStar / FIN_;
+        FareyBracket(Num(r), Den(r), nHi_, a, b, c, d);
+    }
+
+    // A test in long double that spares a triple the walk when even the
+    // best VCO of the window misses the bound. Safe: V* and the errors are
+    // computed within 1e-18 of the truth, and the margin is 1e-16 plus
+    // 1e-12 of the bound. `r` gets V* / FIN, clamped into the window.
+    bool BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r) {
+        const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+        const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+        const long double tlo = t1 < t2 ? t1 : t2, thi = t1 < t2 ? t2 : t1;
+        long double vStar = 2 * tlo * thi / (tlo + thi);
+        if (vStar < vMinl_) vStar = vMinl_;
+        if (vStar > vMaxl_) vStar = vMaxl_;
+        r = vStar / FINl_;
+        double e;
+        if (!BoundDouble(e)) return false;
+        const long double above = vStar / tlo - 1, below = 1 - vStar / thi;
+        return (above > below ? above : below) > boundL_ * (1 + 1e-12L) + 1e-16L;
+    }
+
+    bool SearchVcoFixed(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        d1_ = u64{n1} * nc1;
+        d2_ = u64{n1} * nc2;
+        long double r = 0;
+        if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
+        if (scanN31_) {
+            WalkVcoList(n1, nc1, nc2, r);
+            return true;
+        }
+        i64 a = 0, b = 1, c = 1, d = 1;
+        bool settled = false;
+        if (quickUsable_) {
+            int x = 0;
+            const long double f = std::frexp(r, &x);  // r = f x 2^x, 1/2 <= f < 1
+            if (x <= 60 && x >= -60) {
+                const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
+                const i128 Q = i128(1) << (64 - x);
+                FareyBracket128(P, Q, nHi_, a, b, c, d);
+                settled = SettleBracket(a, b, c, d);
+            }
+        }
+        if (!settled) ExactBracket(n1, nc1, nc2, a, b, c, d);
+
+        CursorF lower{a, b, c, d, false, {}};
+        CursorF upper{c, d, a, b, false, {}};
+        LoadF(lower);
+        LoadF(upper);
+        while (lower.alive || upper.alive) {
+            CursorF& s = !upper.alive || (lower.alive && Compare(lower.g, upper.g) <= 0) ? lower : upper;
+            if (const Frac* E = Bound(); E && Compare(s.g, *E) > 0) {
+                s.alive = false;
+                continue;
+            }
+            if (includeExact_ || s.g.n != 0) EmitF(s.p, s.q, s.g, n1, nc1, nc2);
+            // The next fraction of the sequence, away from V*.
+            const i64 k = (nHi_ + s.nq) / s.q;
+            const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+            s.np = s.p;
+            s.nq = s.q;
+            s.p = p;
+            s.q = q;
+            LoadF(s);
+        }
+        return true;
+    }
+
+    // A point of the Farey walk: the fraction p/q of FIN, its neighbour on
+    // the side the walk comes from, and its error.
+    struct CursorF {
+        i64 p, q;    // this point
+        i64 np, nq;  // its neighbour towards V*
+        bool alive;
+        Frac g;
+    };
+    void LoadF(CursorF& s) const {
+        s.alive = InWindow(s.p, s.q);
+        if (s.alive) s.g = ErrorAt(s.p, s.q);
+    }
+
+    // Every input setting of the VCO FIN x p/q, in ranking order, into the
+    // kept list until one ranks below its worst.
+    void EmitF(i64 p, i64 q, const Frac& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        FixedCandidate c;
+        c.error = g;
+        c.dist = DistAt(p, q);
+        c.p = p;
+        c.q = q;
+        c.plan.N1_HS = n1;
+        c.plan.NC1_LS = nc1;
+        c.plan.NC2_LS = nc2;
+        for (i64 j = (nLo_ + q - 1) / q; j * q <= nHi_; ++j) {
+            const i64 m = j * p;  // N2_HS x N2_LS
+            for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                if (m % h != 0) continue;
+                const i64 l = m / h;
+                if (l > r_.N2LsMax || !IsFeedbackLs(static_cast<std::uint32_t>(l), r_.N2LsMax)) continue;
+                c.plan.N31 = static_cast<std::uint32_t>(j * q);
+                c.plan.N2_HS = h;
+                c.plan.N2_LS = static_cast<std::uint32_t>(l);
+                if (!Keep(c)) return;
+            }
+        }
+    }
+
+    // Step 6: every VCO FIN x N2_HS x N2_LS / N31 of the window, sorted.
+    struct ListedVco {
+        u64 p;            // N2_HS x N2_LS
+        std::uint32_t q;  // N31
+        std::uint32_t h;  // N2_HS
+    };
+    static bool SameVco(const ListedVco& a, const ListedVco& b) { return u128(a.p) * b.q == u128(b.p) * a.q; }
+    void BuildVcoList() {
+        constexpr std::size_t kMostListed = std::size_t{1} << 24;
+        for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+            for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax.
+                const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+                const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+                u128 lo = (num0 + den0 - 1) / den0, hi = num1 / den1;
+                if (lo < 2) lo = 2;
+                if (hi > r_.N2LsMax) hi = r_.N2LsMax;
+                lo += lo & 1;
+                for (u128 l = lo; l <= hi; l += 2) {
+                    if (vcos_.size() == kMostListed) {
+                        throw std::invalid_argument("search ranges too wide for the nearest-plan search");
+                    }
+                    vcos_.push_back(ListedVco{static_cast<u64>(h * l), static_cast<std::uint32_t>(n31), h});
+                }
+            }
+        }
+        std::sort(vcos_.begin(), vcos_.end(), [](const ListedVco& a, const ListedVco& b) {
+            const u128 x = u128(a.p) * b.q, y = u128(b.p) * a.q;
+            if (x != y) return x < y;
+            if (a.q != b.q) return a.q < b.q;
+            return a.h > b.h;
+        });
+        keys_.resize(vcos_.size());
+        for (std::size_t i = 0; i < vcos_.size(); ++i) {
+            keys_[i] = static_cast<double>(vcos_[i].p) / static_cast<double>(vcos_[i].q);
+        }
+    }
+
+    // Step 6 for one triple: the walk of step 4 over the list, from the
+    // place of `r` (V* / FIN, when the long double test computed it).
+    void WalkVcoList(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r) {
+        const i64 n = static_cast<i64>(vcos_.size());
+        auto below = [&](i64 k) { return AtOrBelowStart(static_cast<i64>(vcos_[k].p), vcos_[k].q); };
+        auto above = [&](i64 k) { return AtOrAboveStart(static_cast<i64>(vcos_[k].p), vcos_[k].q); };
+        i64 i = 0;
+        if (quickUsable_) {
+            i = std::lower_bound(keys_.begin(), keys_.end(), static_cast<double>(r)) - keys_.begin();
+        } else {
+            i = std::partition_point(vcos_.begin(), vcos_.end(), [&](const ListedVco& v) {
+                    return AtOrBelowStart(static_cast<i64>(v.p), v.q);
+                }) - vcos_.begin();
+        }
+        // Now every entry below i lies at or below the start, every other
+        // at or above it.
+        while (i > 0 && !below(i - 1)) --i;
+        while (i < n && !above(i)) ++i;
+
+        i64 lo = i - 1, hi = i;
+        Frac gLo, gHi;
+        bool loAlive = lo >= 0, hiAlive = hi < n;
+        if (loAlive) gLo = ErrorAt(static_cast<i64>(vcos_[lo].p), vcos_[lo].q);
+        if (hiAlive) gHi = ErrorAt(static_cast<i64>(vcos_[hi].p), vcos_[hi].q);
+        while (loAlive || hiAlive) {
+            const bool takeLo = !hiAlive || (loAlive && Compare(gLo, gHi) <= 0);
+            const Frac& g = takeLo ? gLo : gHi;
+            if (const Frac* E = Bound(); E && Compare(g, *E) > 0) {
+                (takeLo ? loAlive : hiAlive) = false;
+                continue;
+            }
+            // The run of equal VCOs from here, away from the start.
+            i64 first = takeLo ? lo : hi, last = first;
+            if (takeLo) {
+                while (first > 0 && SameVco(vcos_[first - 1], vcos_[lo])) --first;
+            } else {
+                while (last + 1 < n && SameVco(vcos_[last + 1], vcos_[hi])) ++last;
+            }
+            if (includeExact_ || g.n != 0) EmitListed(first, last, g, n1, nc1, nc2);
+            if (takeLo) {
+                lo = first - 1;
+                loAlive = lo >= 0;
+                if (loAlive) gLo = ErrorAt(static_cast<i64>(vcos_[lo].p), vcos_[lo].q);
+            } else {
+                hi = last + 1;
+                hiAlive = hi < n;
+                if (hiAlive) gHi = ErrorAt(static_cast<i64>(vcos_[hi].p), vcos_[hi].q);
+            }
+        }
+    }
+    // Entries first..last, one VCO in ranking order, until one ranks below
+    // the worst kept.
+    void EmitListed(i64 first, i64 last, const Frac& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        FixedCandidate c;
+        c.error = g;
+        c.dist = DistAt(static_cast<i64>(vcos_[first].p), vcos_[first].q);
+        c.plan.N1_HS = n1;
+        c.plan.NC1_LS = nc1;
+        c.plan.NC2_LS = nc2;
+        for (i64 k = first; k <= last; ++k) {
+            const ListedVco& v = vcos_[k];
+            c.p = static_cast<i64>(v.p);
+            c.q = v.q;
+            c.plan.N31 = v.q;
+            c.plan.N2_HS = v.h;
+            c.plan.N2_LS = static_cast<std::uint32_t>(v.p / v.h);
+            if (!Keep(c)) return;
+        }
+    }
+
+    // Into the kept list when it ranks above the worst there (or the list
+    // is not full). Returns false when it does not.
+    bool Keep(const Candidate& c) {
+        auto before = [](const Candidate& a, const Candidate& b) { return Before(a, b); };
+        const bool full = heap_.size() == count_;
+        if (full && !Before(c, heap_.front())) return false;
+        if (!kept_.Insert(c.plan)) return true;  // met before
+        if (full) {
+            std::pop_heap(heap_.begin(), heap_.end(), before);
+            kept_.Erase(heap_.back().plan);
+            heap_.back() = c;
+        } else {
+            heap_.push_back(c);
+        }
+        std::push_heap(heap_.begin(), heap_.end(), before);
+        if (heap_.size() == count_) ++boundVersion_;
+        return true;
+    }
+
     // A point of the Farey walk: the fraction p/q of FIN, its neighbour on
     // the side the walk comes from, and its error.
     struct Cursor {
@@ -507,9 +1087,8 @@ private:
         Rational V, g;
     };
 
-    // Steps 4 and 5 for one triple. Returns false when no VCO of the window
-    // brings it within the bound.
-    bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    // ---- steps 4 to 6 in exact rationals ------------------------------------
+    bool SearchVcoRational(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
         double e;
         if (quickUsable_ && BoundDouble(e)) {
             const Quick quick = QuickTest(n1, nc1, nc2);
@@ -614,13 +1193,10 @@ private:
         s.alive = true;
     }
 
-    // Step 4 when N31 has few values, all above half the largest (a
-    // reference above 1.05 GHz): most Farey fractions then have no multiple
-    // of their denominator among them, and the walk would pass millions of
-    // them. Instead, for each N31 and N2_HS, the VCOs FIN x N2_HS x N2_LS /
-    // N31 step evenly with N2_LS: walked down and up from the N2_LS nearest
-    // V*, each side while g <= E (g is monotone on each side of V* here
-    // too).
+    // Step 6 in rationals: for each N31 and N2_HS, the VCOs FIN x N2_HS x
+    // N2_LS / N31 step evenly with N2_LS: walked down and up from the N2_LS
+    // nearest V*, each side while g <= E (g is monotone on each side of V*
+    // here too).
     void ScanN31(const Rational& vStar, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
         Candidate c;
         c.plan.N1_HS = n1;
@@ -659,24 +1235,6 @@ private:
         }
     }
 
-    // Into the kept list when it ranks above the worst there (or the list
-    // is not full). Returns false when it does not.
-    bool Keep(const Candidate& c) {
-        const bool full = heap_.size() == count_;
-        if (full && !Before(c, heap_.front())) return false;
-        if (!kept_.insert(Key(c.plan)).second) return true;  // met before
-        if (full) {
-            std::pop_heap(heap_.begin(), heap_.end(), Before);
-            kept_.erase(Key(heap_.back().plan));
-            heap_.back() = c;
-        } else {
-            heap_.push_back(c);
-        }
-        std::push_heap(heap_.begin(), heap_.end(), Before);
-        if (heap_.size() == count_) ++boundVersion_;
-        return true;
-    }
-
     // Every input setting of the VCO FIN x p/q, in ranking order, into the
     // kept list until one ranks below its worst.
     void Emit(const Cursor& s, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
@@ -692,7 +1250,7 @@ private:
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
                 if (m % h != 0) continue;
                 const i64 l = m / h;
-                if (l % 2 != 0 || l < 2 || l > r_.N2LsMax) continue;
+                if (l > r_.N2LsMax || !IsFeedbackLs(static_cast<std::uint32_t>(l), r_.N2LsMax)) continue;
                 c.plan.N31 = static_cast<std::uint32_t>(j * s.q);
                 c.plan.N2_HS = h;
                 c.plan.N2_LS = static_cast<std::uint32_t>(l);
@@ -701,8 +1259,6 @@ private:
         }
     }
 
-    using PlanKey = std::array<std::uint32_t, 6>;
-    static PlanKey Key(const Plan& p) { return {p.N31, p.N2_HS, p.N2_LS, p.N1_HS, p.NC1_LS, p.NC2_LS}; }
 
     static constexpr double kMargin = 1e-9;
 
@@ -723,12 +1279,43 @@ private:
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
     bool quickUsable_ = false;
-    bool scanN31_ = false;  // step 4 by ScanN31
+    bool scanN31_ = false;  // step 6
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
     Rational finOverTlo_, finOverThi_;
     std::vector<Candidate> heap_;  // the best plans so far, worst on top
-    std::set<PlanKey> kept_;       // the plans in heap_
+    PlanSet kept_;                 // the plans in heap_
+
+    // The fixed-width search's own.
+    FixedTerms t_;
+    Frac maxErrorFixed_;
+    u64 d1_ = 0, d2_ = 0;  // N1_HS x NC1_LS, N1_HS x NC2_LS of the triple of the moment
+    Rational boundQ_;      // the bound as a rational, of rationalVersion_
+    std::uint64_t rationalVersion_ = ~std::uint64_t{0};
+    std::vector<ListedVco> vcos_;  // step 6
+    std::vector<double> keys_;     // their values, to find a place by bisection
 };
+
+// The search in integers where the inputs allow, otherwise in rationals.
+std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
+                             const std::optional<Rational>& maxError, const SearchRanges& ranges,
+                             bool includeExact) {
+    if (!ranges.rationalArithmetic) {
+        NearSearch<true> fixed(F1, F2, FIN, count, maxError, ranges, includeExact);
+        if (!fixed.Prepare()) return {};
+        u64 pMax = 0, qMax = 0, dMax = 0, hMax = 0;
+        fixed.Extents(pMax, qMax, dMax, hMax);
+        const std::optional<Rational> maxQ =
+            maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt;
+        if (const std::optional<FixedTerms> terms =
+                FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), ranges, maxQ, pMax, qMax, dMax, hMax)) {
+            fixed.UseTerms(*terms);
+            return fixed.Run();
+        }
+    }
+    NearSearch<false> exact(F1, F2, FIN, count, maxError, ranges, includeExact);
+    if (!exact.Prepare()) return {};
+    return exact.Run();
+}
 
 }  // namespace
 
@@ -736,7 +1323,7 @@ std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational&
                                              const Rational& FIN, std::size_t count,
                                              const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges) {
-    return NearSearch(F1, F2, FIN, count, maxError, ranges, true).Run();
+    return Search(F1, F2, FIN, count, maxError, ranges, true);
 }
 
 std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
@@ -753,7 +1340,7 @@ std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2I
     for (const Plan& p : exact.best) out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
     if (exact.exactPlans >= count) return out;
     std::vector<NearPlan> rest =
-        NearSearch(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false).Run();
+        Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false);
     for (NearPlan& p : rest) out.push_back(std::move(p));
     return out;
 }

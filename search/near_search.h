@@ -49,6 +49,9 @@ struct SearchRanges {
     Rational vcoMin{Integer(kVcoMinHz)};
     Rational vcoMax{Integer(kVcoMaxHz)};
     Rational vcoMid{Integer(kVcoMidHz)};
+    // Rank in exact rationals even where the inputs fit the search's
+    // fixed-width integers, so that the tests cover both.
+    bool rationalArithmetic = false;
 };
 
 // FindNearestPlans within other ranges, by the nearest-plan search alone

@@ -84,7 +84,7 @@ PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& finIn) {
         }
     };
     auto outputLs = [&](const char* name, std::uint32_t value) {
-        if (!(value == 1 || (value % 2 == 0 && value >= 2 && value <= kLsMax))) {
+        if (!IsOutputLs(value)) {
             check.broken.push_back(std::string(name) + " = " + GroupedDigits(Integer(value)) +
                                    ": must be 1 or even, up to " + lsMax);
         }
@@ -95,7 +95,7 @@ PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& finIn) {
     }
     range("N31", plan.N31, 1, kN31Max);
     range("N2_HS", plan.N2_HS, kHsMin, kHsMax);
-    if (!(plan.N2_LS % 2 == 0 && plan.N2_LS >= 2 && plan.N2_LS <= kLsMax)) {
+    if (!IsFeedbackLs(plan.N2_LS)) {
         check.broken.push_back("N2_LS = " + GroupedDigits(Integer(plan.N2_LS)) +
                                ": must be even, 2 to " + lsMax);
     }
@@ -106,7 +106,7 @@ PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& finIn) {
     // The frequencies, each as far as the dividers before it allow.
     if (Sign(FIN) > 0 && plan.N31 != 0) {
         check.f3 = F3Of(plan, FIN);
-        if (*check.f3 < kF3MinHz || *check.f3 > kF3MaxHz) {
+        if (!F3InWindow(*check.f3)) {
             check.broken.push_back("f3 = " + ReadableHertz(*check.f3) + ": must be " +
                                    GroupedDigits(Integer(kF3MinHz)) + " to " +
                                    ReadableHertz(Rational(Integer(kF3MaxHz))));
