@@ -89,7 +89,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
 
     report.nearListed = q.near || !exact;
     if (report.nearListed) {
-        report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError);
+        report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError, report.exact);
         std::vector<search::Rational> errors;
         for (const auto& n : report.near) errors.push_back(n.error);
         report.nearDecimals = PpbDecimals(errors);

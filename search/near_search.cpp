@@ -456,7 +456,15 @@ public:
         dMax = u64{r_.HsMax} * NcValue(ncTop_);
         hMax = r_.HsMax;
     }
-    void UseTerms(const FixedTerms& t) { t_ = t; }
+    void UseTerms(const FixedTerms& t) {
+        t_ = t;
+        const Rational ratio = F1_ / F2_;  // NC2_LS = NC1_LS x F1 / F2 makes T2 = T1
+        ratioFits_ = Below2To(Num(ratio), 100) && Below2To(Den(ratio), 126);
+        if (ratioFits_) {
+            ratioN_ = U128Of(Num(ratio));
+            ratioD_ = U128Of(Den(ratio));
+        }
+    }
 
     std::vector<NearPlan> Run() {
         if constexpr (kFixed) {
@@ -466,14 +474,19 @@ public:
         // N1_HS in the order of the least error each can have, so that the
         // bound falls early; then the two passes (see Pass).
         std::vector<std::pair<Rational, std::uint32_t>> n1s;
-        const Rational top(Integer(NcValue(ncTop_)));
+        leastMiss_.assign(2 * (r_.HsMax + 1), Rational(0));
         for (std::uint32_t n1 = r_.HsMax; n1 >= r_.HsMin; --n1) {
-            Rational m1 = RangeMiss(n1 * F1_, n1 * top * F1_);
-            Rational m2 = RangeMiss(n1 * F2_, n1 * top * F2_);
+            const Rational m1 = LeastMiss(n1 * F1_), m2 = LeastMiss(n1 * F2_);
+            leastMiss_[2 * n1] = m1;
+            leastMiss_[2 * n1 + 1] = m2;
             n1s.emplace_back(m1 > m2 ? m1 : m2, n1);
         }
         std::stable_sort(n1s.begin(), n1s.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [least, n1] : n1s) {
+            if (const Rational* E = BoundQ(); E && least > *E) break;
+            Seed(n1);
+        }
         for (Pass pass : {Pass::NearestNc2, Pass::Every}) {
             for (const auto& [least, n1] : n1s) {
                 if (const Rational* E = BoundQ(); E && least > *E) break;
@@ -589,6 +602,41 @@ private:
         if (lo > r_.vcoMax) return WindowMiss(lo);
         return 0;
     }
+    // For speed only: when few NC2_LS put T2 in the window, the plans
+    // nearest to both outputs are likely among the NC1_LS that bring T1
+    // nearest each of those T2, however far from the middle of the window
+    // the walk of step 2 would meet them. Taken first, they bring the bound
+    // down early.
+    void Seed(std::uint32_t n1) {
+        const Rational unit2 = n1 * F2_;
+        const i64 lo = FirstIndexReaching(r_.vcoMin, unit2);
+        const i64 hi = NcIndexAtOrBelow(r_.vcoMax / unit2, ncTop_);
+        if (lo > hi || hi - lo >= 32) return;
+        for (i64 i = lo; i <= hi; ++i) {
+            const i64 nearest = NcIndexAtOrBelow(Integer(NcValue(static_cast<std::uint32_t>(i))) * F2_ / F1_, ncTop_);
+            for (i64 index : {nearest, nearest + 1}) {
+                if (index < 0 || index > i64{ncTop_}) continue;
+                const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(index));
+                if (Nc1WithinBound(n1, nc1)) SearchNc2(n1, nc1, Pass::NearestNc2);
+            }
+        }
+    }
+
+    // The least miss of any T = unit x NC_LS: 0 when one lies in the
+    // window, else that of the nearest below it or above it.
+    Rational LeastMiss(const Rational& unit) const {
+        const i64 below = NcIndexAtOrBelow(r_.vcoMax / unit, ncTop_);  // the last T <= VCOmax
+        const Rational tBelow = unit * Integer(NcValue(static_cast<std::uint32_t>(below < 0 ? 0 : below)));
+        if (below >= 0 && tBelow >= r_.vcoMin) return 0;
+        std::optional<Rational> least;
+        if (below >= 0) least = WindowMiss(tBelow);
+        if (below < i64{ncTop_}) {
+            const Rational m = WindowMiss(unit * Integer(NcValue(static_cast<std::uint32_t>(below + 1))));
+            if (!least || m < *least) least = m;
+        }
+        return *least;
+    }
+
     // The first divider index whose T = unit x value reaches lo, or past the
     // top when none does.
     i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const {
@@ -605,7 +653,7 @@ private:
         const Rational top(Integer(NcValue(ncTop_)));
         const Rational miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
         if (const Rational* E = BoundQ()) {
-            if (RangeMiss(n1 * F1_, n1 * top * F1_) > *E || miss2 > *E) return;
+            if (leastMiss_[2 * n1] > *E || leastMiss_[2 * n1 + 1] > *E) return;
         }
         // Step 2: NC1_LS outward from the middle of the window.
         const Rational centre = r_.vcoMid / (n1 * F1_);
@@ -717,6 +765,12 @@ private:
                 if (below < xd * (1 - kMargin) && above > xd * (1 + kMargin)) down = guess;
             }
         }
+        if constexpr (kFixed) {
+            if (down == -2 && ratioFits_) {
+                const u128 whole = u128(nc1) * ratioN_ / ratioD_;  // floor(x)
+                down = whole == 0 ? -1 : whole / 2 > ncTop_ ? i64{ncTop_} : static_cast<i64>(whole / 2);
+            }
+        }
         if (down == -2) down = NcIndexAtOrBelow(Rational(nc1) * F1_ / F2_, ncTop_);
         i64 up = down + 1;
         if (pass == Pass::Every) {
@@ -779,6 +833,14 @@ private:
     }
 
     // ---- steps 4 to 6 in fixed-width integers ------------------------------
+    // A point of the Farey walk: the fraction p/q of FIN, its neighbour on
+    // the side the walk comes from, and its error.
+    struct CursorF {
+        i64 p, q;    // this point
+        i64 np, nq;  // its neighbour towards V*
+        bool alive;
+        Frac g;
+    };
     // V/T - 1 for the VCO FIN x p/q and T = D x F, F / FIN = u/v: see the
     // notes on arithmetic at the top. p >= 0.
     static SignedFrac Deviation(i64 p, i64 q, u64 D, u128 u, u128 v) {
@@ -903,24 +965,54 @@ private:
             if (includeExact_ || s.g.n != 0) EmitF(s.p, s.q, s.g, n1, nc1, nc2);
             // The next fraction of the sequence, away from V*.
             const i64 k = (nHi_ + s.nq) / s.q;
-            const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
-            s.np = s.p;
-            s.nq = s.q;
-            s.p = p;
-            s.q = q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
             LoadF(s);
         }
         return true;
     }
 
-    // A point of the Farey walk: the fraction p/q of FIN, its neighbour on
-    // the side the walk comes from, and its error.
-    struct CursorF {
-        i64 p, q;    // this point
-        i64 np, nq;  // its neighbour towards V*
-        bool alive;
-        Frac g;
-    };
+    // The walk of step 4 often meets a run of fractions in arithmetic
+    // progression: when the next fraction is (2p - np) / (2q - nq), the
+    // step C/D = (p - np) / (q - nq) with D > 0 repeats while the
+    // denominator stays within nHi, t = 1..T, T = (nHi - q) / D (each next
+    // multiplier (nHi + q_t - D) / q_t is 2 again: q_t + D <= nHi for
+    // t < T, and nHi < 2 q_t + D holds at t = 0 and the more so after).
+    // When every q_t is above nHi / 2, a fraction of the run has input
+    // settings only with N31 = q_t (so q_t >= nLo) and N2_HS x N2_LS = p_t,
+    // an even multiple of N2_HS: p_t divisible by 2 N2_HS for some N2_HS.
+    // The fractions before the first such t have no plan at all, so the
+    // walk moves straight to it (or to the run's end): the same walk,
+    // without the points that hold nothing. True when it moved the cursor.
+    bool SkipRun(CursorF& s) const {
+        const i64 C = s.p - s.np, D = s.q - s.nq;
+        if (D <= 0) return false;
+        const i64 T = (nHi_ - s.q) / D;
+        if (T < 3 || 2 * (s.q + D) <= nHi_) return false;
+        const i64 tMin = s.q + D >= nLo_ ? 1 : (nLo_ - s.q + D - 1) / D;
+        i64 best = T;
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            const i64 m = 2 * i64{h};
+            for (i64 t = tMin; t < tMin + m && t < best; ++t) {
+                if ((s.p + t * C) % m == 0) {
+                    best = t;
+                    break;
+                }
+            }
+        }
+        if (best <= 1) return false;
+        s.np = s.p + (best - 1) * C;
+        s.nq = s.q + (best - 1) * D;
+        s.p += best * C;
+        s.q += best * D;
+        return true;
+    }
+
     void LoadF(CursorF& s) const {
         s.alive = InWindow(s.p, s.q);
         if (s.alive) s.g = ErrorAt(s.p, s.q);
@@ -1289,10 +1381,13 @@ private:
     FixedTerms t_;
     Frac maxErrorFixed_;
     u64 d1_ = 0, d2_ = 0;  // N1_HS x NC1_LS, N1_HS x NC2_LS of the triple of the moment
+    bool ratioFits_ = false;
+    u128 ratioN_ = 0, ratioD_ = 1;  // F1 / F2, when NC_LS x its numerator fits
     Rational boundQ_;      // the bound as a rational, of rationalVersion_
     std::uint64_t rationalVersion_ = ~std::uint64_t{0};
     std::vector<ListedVco> vcos_;  // step 6
     std::vector<double> keys_;     // their values, to find a place by bisection
+    std::vector<Rational> leastMiss_;  // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
 };
 
 // The search in integers where the inputs allow, otherwise in rationals.
@@ -1327,22 +1422,35 @@ std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational&
 }
 
 std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
-                                       std::size_t count, const std::optional<Rational>& maxError) {
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact) {
     const Rational F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
     if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
     if (maxError && Sign(Canonical(*maxError)) < 0) return {};
+    if (exact.best.size() < count && exact.best.size() < exact.exactPlans) {
+        return FindNearestPlans(F1, F2, FIN, count, maxError);  // too few listed
+    }
     // The exact plans (error 0) come first, in the exact search's order,
     // which is this ranking for them; the nearest-plan search then fills
     // the rest of the list with plans of error above 0 only.
-    const ExactSearchResult exact = FindExactPlans(F1, F2, FIN, count, 0);
+    const std::size_t listed = std::min(count, exact.best.size());
     std::vector<NearPlan> out;
-    out.reserve(exact.best.size());
-    for (const Plan& p : exact.best) out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
+    out.reserve(listed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const Plan& p = exact.best[i];
+        out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
+    }
     if (exact.exactPlans >= count) return out;
-    std::vector<NearPlan> rest =
-        Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false);
+    std::vector<NearPlan> rest = Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false);
     for (NearPlan& p : rest) out.push_back(std::move(p));
     return out;
+}
+
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError) {
+    if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
+    const Rational f1 = Canonical(F1), f2 = Canonical(F2), fin = Canonical(FIN);
+    return FindNearestPlans(f1, f2, fin, count, maxError, FindExactPlans(f1, f2, fin, count, 0));
 }
 
 }  // namespace search

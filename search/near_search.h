@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "search/chip.h"
+#include "search/exact_search.h"
 
 namespace search {
 
@@ -35,6 +36,12 @@ struct NearPlan {
 // maxError the list is every plan the chip has: ask for what you will show.
 std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                        std::size_t count, const std::optional<Rational>& maxError);
+
+// The same, given what FindExactPlans(F1, F2, FIN, n, ...) found with
+// n >= count, so that the exact plans are not searched for again.
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact);
 
 // The ranges the search keeps to. The chip's by default; the tests shrink
 // them so that a plain enumeration of every plan stays small.
