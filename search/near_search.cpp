@@ -398,6 +398,31 @@ private:
     std::size_t size_ = 0;
 };
 
+// The same for P/Q with Q = 2^s in 64 bits, when P x 2 n < 2^62 keeps every
+// product below 2^63 (a/b <= P/Q < c/d, so a + c <= P/Q (b + d) + 1).
+void FareyBracket64(i64 P, int s, i64 n, i64& a, i64& b, i64& c, i64& d) {
+    const i64 Q = i64{1} << s;
+    a = P >> s;
+    b = 1;
+    c = a + 1;
+    d = 1;
+    while (b + d <= n) {
+        if ((a + c) * Q <= P * (b + d)) {
+            const i64 k = (P * b - Q * a) / (Q * c - P * d);
+            const i64 byDen = (n - b) / d;
+            const i64 step = k > byDen ? byDen : k;
+            a += step * c;
+            b += step * d;
+        } else {
+            const i64 num = Q * c - P * d, den = P * b - Q * a;
+            i64 step = (n - d) / b;
+            if (den != 0 && (num - 1) / den < step) step = (num - 1) / den;
+            c += step * a;
+            d += step * b;
+        }
+    }
+}
+
 // The search, in fixed-width integers (kFixed) or in exact rationals.
 template <bool kFixed>
 class NearSearch {
@@ -458,6 +483,16 @@ public:
     }
     void UseTerms(const FixedTerms& t) {
         t_ = t;
+        // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
+        // r 2^s x 2 nHi < 2^62 needs s <= 61 - e - bits(nHi); and the
+        // precision 2^-s must stay below 1 / (16 nHi^2).
+        if (quickUsable_ && !scanN31_) {
+            int e = 0, nb = 0;
+            std::frexp(vMaxl_ / FINl_ + 1, &e);
+            std::frexp(static_cast<long double>(nHi_), &nb);  // nHi < 2^nb
+            const int s = 61 - e - nb;
+            if (s >= 2 * nb + 4 && s <= 62) shift64_ = s;
+        }
         const Rational ratio = F1_ / F2_;  // NC2_LS = NC1_LS x F1 / F2 makes T2 = T1
         ratioFits_ = Below2To(Num(ratio), 100) && Below2To(Den(ratio), 126);
         if (ratioFits_) {
@@ -746,11 +781,14 @@ private:
 
     void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
         // How far T1 misses the window: the least F1 error of any plan here.
-        Rational miss1;
+        // (0 when T1 is clearly inside; the rational is built only when not.)
+        bool missing = false;
         const double t1d = double(n1) * double(nc1) * F1d_;
         if (!doublesUsable_ || t1d * (1 - kMargin) < vMind_ || t1d * (1 + kMargin) > vMaxd_) {
-            miss1 = WindowMiss(Rational(n1 * nc1) * F1_);
+            miss1_ = WindowMiss(Rational(n1 * nc1) * F1_);
+            missing = Sign(miss1_) > 0;
         }
+        const Rational& miss1 = miss1_;
         // Step 3: NC2_LS outward from the value x that makes T2 = T1: the
         // walk down starts at or below x, the walk up above it. The double
         // quotient decides unless a divider value lies within its rounding.
@@ -781,7 +819,7 @@ private:
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
-            if (Sign(miss1) > 0 && BoundIs(miss1)) {
+            if (missing && BoundIs(miss1)) {
                 Nc2Plateau(n1, nc1, miss1);
                 return;
             }
@@ -923,16 +961,46 @@ private:
         if (vStar < vMinl_) vStar = vMinl_;
         if (vStar > vMaxl_) vStar = vMaxl_;
         r = vStar / FINl_;
+        tloL_ = tlo;
+        thiL_ = thi;
         double e;
-        if (!BoundDouble(e)) return false;
-        const long double above = vStar / tlo - 1, below = 1 - vStar / thi;
-        return (above > below ? above : below) > boundL_ * (1 + 1e-12L) + 1e-16L;
+        haveLimit_ = BoundDouble(e);
+        if (!haveLimit_) return false;
+        limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+        return ErrorInLongDouble(r) > limitL_;
+    }
+    // The error at FIN x x in long double, for the triple of the last
+    // BeyondInLongDouble: within 1e-18 for x within 1e-19 of the truth.
+    long double ErrorInLongDouble(long double x) const {
+        const long double v = x * FINl_;
+        const long double above = v / tloL_ - 1, below = 1 - v / thiL_;
+        return above > below ? above : below;
+    }
+    // True when the VCOs FIN x a/b and FIN x c/d, the neighbours of the
+    // start, both miss the bound in long double by the margin: then no VCO
+    // of the triple reaches it. The least error of any VCO is at one of the
+    // neighbours of the true start; those of the start in long double, r,
+    // are the same, unless a VCO f lies between the two, and as VCOs of the
+    // search lie far more than 1e-18 apart (relatively: at least 2^-50), f
+    // is then one of a/b, c/d and its error is within 1e-18 of the least
+    // there is (the two others can only be larger).
+    bool NeighboursBeyond(i64 a, i64 b, i64 c, i64 d) const {
+        if (!haveLimit_) return false;
+        const bool lowBeyond = a <= 0 || ErrorInLongDouble(static_cast<long double>(a) / b) > limitL_;
+        return lowBeyond && ErrorInLongDouble(static_cast<long double>(c) / d) > limitL_;
+    }
+    // True when a/b and c/d lie on either side of r by a relative margin
+    // that no rounding of r reaches: they are then the neighbours of the
+    // true start as well, with no exact test needed.
+    static bool ClearlyAround(long double r, long double low, long double high) {
+        return low < r * (1 - 1e-15L) && high > r * (1 + 1e-15L);
     }
 
     bool SearchVcoFixed(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
         d1_ = u64{n1} * nc1;
         d2_ = u64{n1} * nc2;
         long double r = 0;
+        haveLimit_ = false;
         if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
         if (scanN31_) {
             WalkVcoList(n1, nc1, nc2, r);
@@ -943,11 +1011,23 @@ private:
         if (quickUsable_) {
             int x = 0;
             const long double f = std::frexp(r, &x);  // r = f x 2^x, 1/2 <= f < 1
-            if (x <= 60 && x >= -60) {
+            if (shift64_ > 0) {
+                // P / 2^shift64_ within 2^-shift64_ of r, less than a
+                // sixteenth of the least gap between two fractions of the
+                // sequence (1 / nHi^2): a/b, c/d are r's neighbours or next
+                // to them, which SettleBracket puts right.
+                const i64 P = static_cast<i64>(std::ldexp(r, shift64_));
+                FareyBracket64(P, shift64_, nHi_, a, b, c, d);
+                if (NeighboursBeyond(a, b, c, d)) return true;
+                settled = ClearlyAround(r, static_cast<long double>(a) / b, static_cast<long double>(c) / d) ||
+                          SettleBracket(a, b, c, d);
+            } else if (x <= 60 && x >= -60) {
                 const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
                 const i128 Q = i128(1) << (64 - x);
                 FareyBracket128(P, Q, nHi_, a, b, c, d);
-                settled = SettleBracket(a, b, c, d);
+                if (NeighboursBeyond(a, b, c, d)) return true;
+                settled = ClearlyAround(r, static_cast<long double>(a) / b, static_cast<long double>(c) / d) ||
+                          SettleBracket(a, b, c, d);
             }
         }
         if (!settled) ExactBracket(n1, nc1, nc2, a, b, c, d);
@@ -1079,6 +1159,35 @@ private:
         for (std::size_t i = 0; i < vcos_.size(); ++i) {
             keys_[i] = static_cast<double>(vcos_[i].p) / static_cast<double>(vcos_[i].q);
         }
+        // Buckets of equal width over the keys, each with the first entry at
+        // or above its lower end, so that a place is found in a step or two.
+        if (keys_.empty()) return;
+        std::size_t buckets = 1;
+        while (buckets < keys_.size()) buckets *= 2;
+        bucketLow_ = keys_.front();
+        bucketWidth_ = (keys_.back() - keys_.front()) / static_cast<double>(buckets);
+        bucketFirst_.assign(buckets + 1, 0);
+        std::size_t k = 0;
+        for (std::size_t b = 0; b <= buckets; ++b) {
+            const double low = bucketLow_ + bucketWidth_ * static_cast<double>(b);
+            while (k < keys_.size() && keys_[k] < low) ++k;
+            bucketFirst_[b] = static_cast<std::uint32_t>(k);
+        }
+    }
+    // The first entry whose key is at or above x (the end when none is).
+    i64 PlaceInList(double x) const {
+        const i64 n = static_cast<i64>(keys_.size());
+        if (n == 0 || !(x > keys_.front())) return 0;
+        if (x > keys_.back()) return n;
+        i64 i = 0;
+        if (bucketWidth_ > 0) {
+            const double b = std::floor((x - bucketLow_) / bucketWidth_);
+            const i64 top = static_cast<i64>(bucketFirst_.size()) - 1;
+            i = bucketFirst_[static_cast<std::size_t>(std::clamp<i64>(static_cast<i64>(b), 0, top))];
+        }
+        while (i > 0 && keys_[i - 1] >= x) --i;
+        while (i < n && keys_[i] < x) ++i;
+        return i;
     }
 
     // Step 6 for one triple: the walk of step 4 over the list, from the
@@ -1089,7 +1198,11 @@ private:
         auto above = [&](i64 k) { return AtOrAboveStart(static_cast<i64>(vcos_[k].p), vcos_[k].q); };
         i64 i = 0;
         if (quickUsable_) {
-            i = std::lower_bound(keys_.begin(), keys_.end(), static_cast<double>(r)) - keys_.begin();
+            i = PlaceInList(static_cast<double>(r));
+            if (0 < i && i < n) {
+                const ListedVco &low = vcos_[i - 1], &high = vcos_[i];
+                if (NeighboursBeyond(static_cast<i64>(low.p), low.q, static_cast<i64>(high.p), high.q)) return;
+            }
         } else {
             i = std::partition_point(vcos_.begin(), vcos_.end(), [&](const ListedVco& v) {
                     return AtOrBelowStart(static_cast<i64>(v.p), v.q);
@@ -1097,8 +1210,13 @@ private:
         }
         // Now every entry below i lies at or below the start, every other
         // at or above it.
-        while (i > 0 && !below(i - 1)) --i;
-        while (i < n && !above(i)) ++i;
+        const bool clear = quickUsable_ && 0 < i && i < n &&
+                           ClearlyAround(r, static_cast<long double>(vcos_[i - 1].p) / vcos_[i - 1].q,
+                                         static_cast<long double>(vcos_[i].p) / vcos_[i].q);
+        if (!clear) {
+            while (i > 0 && !below(i - 1)) --i;
+            while (i < n && !above(i)) ++i;
+        }
 
         i64 lo = i - 1, hi = i;
         Frac gLo, gHi;
@@ -1386,7 +1504,13 @@ private:
     Rational boundQ_;      // the bound as a rational, of rationalVersion_
     std::uint64_t rationalVersion_ = ~std::uint64_t{0};
     std::vector<ListedVco> vcos_;  // step 6
-    std::vector<double> keys_;     // their values, to find a place by bisection
+    std::vector<double> keys_;     // their values, to find a place
+    std::vector<std::uint32_t> bucketFirst_;
+    double bucketLow_ = 0, bucketWidth_ = 0;
+    long double tloL_ = 0, thiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    bool haveLimit_ = false;
+    Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
+    int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
     std::vector<Rational> leastMiss_;  // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
 };
 
