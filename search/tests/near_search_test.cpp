@@ -96,13 +96,9 @@ SearchRanges Small() {
     return r;
 }
 
-void ExpectSameList(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
-                    const std::optional<Rational>& maxError, const SearchRanges& r) {
-    const std::vector<Ranked> expected = BruteForce(F1, F2, FIN, count, maxError, r);
-    const std::vector<NearPlan> got = FindNearestPlansWithin(F1, F2, FIN, count, maxError, r);
-    const std::string what = "F1 " + DecimalText(F1) + " F2 " + DecimalText(F2) + " FIN " + DecimalText(FIN) +
-                             " count " + std::to_string(count) +
-                             (maxError ? " max " + DecimalText(*maxError) : std::string());
+// The search's list against the brute force's, plan for plan.
+void ExpectSame(const std::vector<NearPlan>& got, const std::vector<Ranked>& expected, const Rational& FIN,
+                const std::string& what) {
     ASSERT_EQ(got.size(), expected.size()) << what;
     for (std::size_t i = 0; i < got.size(); ++i) {
         const Plan& g = got[i].plan;
@@ -114,6 +110,22 @@ void ExpectSameList(const Rational& F1, const Rational& F2, const Rational& FIN,
         const Rational V = FIN * g.N2_HS * g.N2_LS / g.N31;
         EXPECT_EQ(got[i].F1_actual, V / (g.N1_HS * g.NC1_LS)) << what;
         EXPECT_EQ(got[i].F2_actual, V / (g.N1_HS * g.NC2_LS)) << what;
+    }
+}
+
+// The search ranks in 128-bit integers where the inputs allow and in exact
+// rationals otherwise: both must give the brute force's list.
+void ExpectSameList(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
+                    const std::optional<Rational>& maxError, const SearchRanges& ranges) {
+    const std::vector<Ranked> expected = BruteForce(F1, F2, FIN, count, maxError, ranges);
+    const std::string what = "F1 " + DecimalText(F1) + " F2 " + DecimalText(F2) + " FIN " + DecimalText(FIN) +
+                             " count " + std::to_string(count) +
+                             (maxError ? " max " + DecimalText(*maxError) : std::string());
+    for (const bool rationals : {false, true}) {
+        SearchRanges r = ranges;
+        r.rationalArithmetic = rationals;
+        ExpectSame(FindNearestPlansWithin(F1, F2, FIN, count, maxError, r), expected, FIN,
+                   what + (rationals ? " in rationals" : " in integers"));
     }
 }
 
@@ -159,6 +171,93 @@ TEST(NearestPlans, AgreeWithEveryPlanEnumeratedOnRandomInputs) {
         Canonicalize(f1);
         Canonicalize(f2);
         ExpectSameList(f1, f2, FIN, count, std::nullopt, Small());
+    }
+}
+
+// Plateaus: F2 a hair above F1 makes every VCO that gives F1 exactly miss F2
+// by the same 1 - F1/F2, so that a great many plans tie at the bound and
+// only the later keys rank them.
+TEST(NearestPlans, TiePlateausAgreeWithEveryPlanEnumerated) {
+    struct Case {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    };
+    const Rational F2a(1'000'001, 10'000);                        // 100.0001
+    const Rational F2b = Rational(100) + Rational(1, 10'000'000'000);  // 1e-12 above
+    const Rational plateau = 1 - Rational(100) / F2a;
+    const Case cases[] = {
+        {Rational(100), F2a, Rational(20), 1, {}},  // N31 = 1 only
+        {Rational(100), F2a, Rational(20), 5, {}},
+        {Rational(100), F2a, Rational(20), 40, {}},
+        {Rational(100), F2b, Rational(20), 12, {}},
+        {Rational(100), F2a, Rational(250), 30, {}},  // N31 1 to 12
+        {Rational(100), F2b, Rational(250), 30, {}},
+        {F2a, Rational(100), Rational(250), 30, {}},  // the other output exact
+        {Rational(60), Rational(60) * Rational(1'000'000'001, 1'000'000'000), Rational(997), 25, {}},
+        {Rational(100), F2a, Rational(20), 500, plateau},   // every plan of the plateau: ties at the bound
+        {Rational(100), F2a, Rational(250), 80, plateau},
+    };
+    for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
+}
+
+// The large-reference cliff: N31 has a few values near its largest (36 to
+// 40 here, as 523,300 to 524,288 for the chip above 1,046.5 GHz), and the
+// VCOs are listed once and bisected.
+TEST(NearestPlans, FewN31NearTheLargestAgreeWithEveryPlanEnumerated) {
+    const Rational F2a(1'000'001, 10'000);
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+    } cases[] = {
+        {Rational(100), F2a, Rational(9'000), 1},
+        {Rational(100), F2a, Rational(9'000), 10},
+        {Rational(100), F2a, Rational(9'000), 60},
+        {Rational(100), Rational(100), Rational(9'990), 20},  // N31 = 40 alone, many exact plans
+        {Rational(1000, 7), Rational(333), Rational(9'400), 25},
+        {Rational(10), Rational(5'000), Rational(9'200), 15},  // both outputs out of reach
+        {Rational(2'469, 20), Rational(40'001, 300), Rational(19'999, 2), 40},
+    };
+    for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, std::nullopt, Small());
+}
+
+// A Farey sequence of a larger order (N31 up to 256): the walk meets long
+// runs of fractions in arithmetic progression, most without an input
+// setting, and passes them in one step.
+SearchRanges WideN31() {
+    SearchRanges r;
+    r.N31Max = 256;
+    r.HsMax = 7;
+    r.N2LsMax = 48;
+    r.NcLsMax = 6;
+    r.f3Min = 15;
+    r.f3Max = 4000;
+    r.vcoMin = 4850;
+    r.vcoMax = 5670;
+    r.vcoMid = 5260;
+    return r;
+}
+
+TEST(NearestPlans, LongFareyRunsAgreeWithEveryPlanEnumerated) {
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+    } cases[] = {
+        {Rational(300), Rational(3'000'003, 10'000), Rational(3'840), 20},
+        {Rational(233), Rational(377), Rational(3'840), 15},
+        {Rational(1'000), Rational(150), Rational(3'840), 10},  // F2 out of reach below
+        {Rational(1'000), Rational(1'413), Rational(3'841), 30},
+        {Rational(701, 3), Rational(1'207), Rational(2'999), 8},
+    };
+    for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, std::nullopt, WideN31());
+    std::mt19937 rng(29);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int i = 0; i < 6; ++i) {
+        Rational F1(pick(11'500, 141'000), 100), F2(pick(11'500, 141'000), 100);
+        Canonicalize(F1);
+        Canonicalize(F2);
+        ExpectSameList(F1, F2, Rational(pick(1'000, 3'840)),
+                       static_cast<std::size_t>(pick(1, 40)), std::nullopt, WideN31());
     }
 }
 
@@ -248,6 +347,8 @@ TEST(NearestPlans, LeastErrorOnTheChipsRangesAgreesWithASearchOverN31) {
         {Rational(200'000'000), Rational(125'000'000), Rational(10'000'000)},  // no exact plan
         {Rational(155'520'000), Rational(100'000'000, 3), Rational(19'440'000)},
         {Rational(2'000'000'000), Rational(100'000'000), Rational(10'000'000)},  // F1 out of reach
+        {Rational(24'576'000), Rational(22'579'200), Rational(1'046'600'000'000)},  // 989 N31, listed VCOs
+        {Rational(10'000'000), Rational(10'000'001), Rational(1'047'000'000'000)},
     };
     for (const Case& c : cases) {
         const std::vector<NearPlan> near = FindNearestPlans(c.F1, c.F2, c.FIN, 1, std::nullopt);
