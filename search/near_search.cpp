@@ -86,7 +86,7 @@
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
 // are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits. A triple is dropped in long double only
+// no subtraction loses digits, or E >= 1, when they have no upper limit. A triple is dropped in long double only
 // with a margin (QuickTest says why that is safe). The Farey walk runs in
 // 64-bit integers: p <= VCOmax / f3min (2,835,000 for the chip) and
 // q <= 2^19.
@@ -343,7 +343,7 @@ class PlanSet {
 public:
     // False when the plan is there already.
     bool Insert(const Plan& p) {
-        if (2 * (size_ + 1) > slots_.size()) Grow();
+        if (4 * (size_ + 1) > 3 * slots_.size()) Grow();
         std::size_t i = Slot(p);
         while (slots_[i].N31 != 0) {
             if (Same(slots_[i], p)) return false;
@@ -371,6 +371,13 @@ public:
         --size_;
     }
 
+    // Room for n plans without growing.
+    void Reserve(std::size_t n) {
+        std::size_t want = 64;
+        while (3 * want < 4 * n) want *= 2;
+        if (want > slots_.size()) Grow(want);
+    }
+
 private:
     static bool Same(const Plan& a, const Plan& b) {
         return a.N31 == b.N31 && a.N2_HS == b.N2_HS && a.N2_LS == b.N2_LS && a.N1_HS == b.N1_HS &&
@@ -383,9 +390,9 @@ private:
         h ^= h >> 29;
         return static_cast<std::size_t>(h) & mask_;
     }
-    void Grow() {
+    void Grow(std::size_t want = 0) {
         std::vector<Plan> old = std::move(slots_);
-        slots_.assign(old.empty() ? 64 : 2 * old.size(), Plan{});
+        slots_.assign(want != 0 ? want : old.empty() ? 64 : 2 * old.size(), Plan{});
         mask_ = slots_.size() - 1;
         size_ = 0;
         for (const Plan& p : old) {
@@ -529,7 +536,14 @@ public:
             }
         }
 
-        std::sort_heap(heap_.begin(), heap_.end(), [](const Candidate& a, const Candidate& b) { return Before(a, b); });
+        auto before = [](const Candidate& a, const Candidate& b) { return Before(a, b); };
+        if (Pooled()) {
+            if (heap_.size() > count_) Compact();
+            std::sort(heap_.begin(), heap_.end(), before);
+        } else {
+            std::sort_heap(heap_.begin(), heap_.end(), before);
+        }
+        kept_ = PlanSet{};  // not needed any more: its memory goes back first
         std::vector<NearPlan> out;
         out.reserve(heap_.size());
         for (Candidate& c : heap_) {
@@ -577,7 +591,7 @@ private:
 
     // The error bound of the moment, or nullptr for none.
     const Err* Bound() const {
-        if (heap_.size() == count_) return &heap_.front().error;
+        if (const Candidate* w = WorstKept()) return &w->error;
         if constexpr (kFixed) {
             return maxError_ ? &maxErrorFixed_ : nullptr;
         } else {
@@ -587,9 +601,10 @@ private:
     // The same as a rational, for the tests of steps 1 to 3.
     const Rational* BoundQ() {
         if constexpr (kFixed) {
-            if (heap_.size() != count_) return maxError_ ? &*maxError_ : nullptr;
+            const Candidate* w = WorstKept();
+            if (w == nullptr) return maxError_ ? &*maxError_ : nullptr;
             if (rationalVersion_ != boundVersion_) {
-                boundQ_ = RationalOf(heap_.front().error);
+                boundQ_ = RationalOf(w->error);
                 rationalVersion_ = boundVersion_;
             }
             return &boundQ_;
@@ -598,15 +613,24 @@ private:
         }
     }
     // The bound as a double, when the double tests may be used with it.
+    // Not between 1/2 and 1, where 1 - E could lose digits; from 1 up the
+    // tests drop their upper limit, as nothing is too far above.
     bool BoundDouble(double& e) {
+        if (!BoundLong()) return false;
+        const Err* E = Bound();
+        if constexpr (kFixed) {
+            if (2 * E->n > E->d && E->n < E->d) return false;  // 1/2 < E < 1
+        } else {
+            if (*E > Rational(1, 2) && *E < 1) return false;
+        }
+        e = boundD_;
+        return true;
+    }
+    // The bound in long double (boundL_), for the tests with a margin.
+    bool BoundLong() {
         if (!doublesUsable_) return false;
         const Err* E = Bound();
         if (E == nullptr) return false;
-        if constexpr (kFixed) {
-            if (2 * E->n > E->d) return false;  // E > 1/2
-        } else {
-            if (*E > Rational(1, 2)) return false;
-        }
         if (boundVersion_ != doubleVersion_) {
             if constexpr (kFixed) {
                 boundL_ = static_cast<long double>(E->n) / static_cast<long double>(E->d);
@@ -617,12 +641,11 @@ private:
             }
             doubleVersion_ = boundVersion_;
         }
-        e = boundD_;
         return true;
     }
     // True when the list is full and its worst error is exactly `e`.
     bool BoundIs(const Rational& e) {
-        return heap_.size() == count_ && *BoundQ() == e;
+        return WorstKept() != nullptr && *BoundQ() == e;
     }
 
     // How far a VCO of T misses the window, relative to T: 0 inside.
@@ -746,7 +769,7 @@ private:
         if (BoundDouble(e)) {
             const double t1 = double(n1) * double(nc1) * F1d_;
             if (t1 * (1 + kMargin) < vMind_ / (1 + e)) return false;
-            if (t1 * (1 - kMargin) > vMaxd_ / (1 - e)) return false;
+            if (e < 1 && t1 * (1 - kMargin) > vMaxd_ / (1 - e)) return false;
             return true;
         }
         const Rational* E = BoundQ();
@@ -763,7 +786,7 @@ private:
             const double jlo = std::max(vMind_, t1 * (1 - e));
             const double jhi = std::min(vMaxd_, t1 * (1 + e));
             if (t2 * (1 + kMargin) < jlo / (1 + e)) return false;
-            if (t2 * (1 - kMargin) > jhi / (1 - e)) return false;
+            if (e < 1 && t2 * (1 - kMargin) > jhi / (1 - e)) return false;
             return true;
         }
         const Rational* E = BoundQ();
@@ -963,8 +986,7 @@ private:
         r = vStar / FINl_;
         tloL_ = tlo;
         thiL_ = thi;
-        double e;
-        haveLimit_ = BoundDouble(e);
+        haveLimit_ = BoundLong();
         if (!haveLimit_) return false;
         limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
         return ErrorInLongDouble(r) > limitL_;
@@ -1269,10 +1291,45 @@ private:
         }
     }
 
+    // The kept plans. A short list is a heap with the worst on top, and the
+    // bound is that worst. A long one (Pooled) is a pool that grows to 1.5
+    // times the count and is then cut back to the best `count` by a
+    // selection (linear time, where a heap pays a logarithm for every plan
+    // that enters); the bound is the count-th best of the last cut. Plans
+    // only join the pool, so that plan stays at or below the count-th best
+    // of everything kept later: a bound as sound as the heap's, if one that
+    // falls in steps.
+    bool Pooled() const { return count_ >= 1024; }
+    const Candidate* WorstKept() const {
+        if (Pooled()) return hasThreshold_ ? &threshold_ : nullptr;
+        return heap_.size() == count_ ? &heap_.front() : nullptr;
+    }
+    void Compact() {
+        auto before = [](const Candidate& a, const Candidate& b) { return Before(a, b); };
+        const auto cut = heap_.begin() + static_cast<std::ptrdiff_t>(count_ - 1);
+        std::nth_element(heap_.begin(), cut, heap_.end(), before);
+        for (std::size_t i = count_; i < heap_.size(); ++i) kept_.Erase(heap_[i].plan);
+        heap_.resize(count_);
+        threshold_ = *cut;
+        hasThreshold_ = true;
+        ++boundVersion_;
+    }
+
     // Into the kept list when it ranks above the worst there (or the list
     // is not full). Returns false when it does not.
     bool Keep(const Candidate& c) {
         auto before = [](const Candidate& a, const Candidate& b) { return Before(a, b); };
+        if (Pooled()) {
+            if (hasThreshold_ && !Before(c, threshold_)) return false;
+            if (!kept_.Insert(c.plan)) return true;  // met before
+            if (heap_.empty() && count_ <= (std::size_t{1} << 20)) {
+                heap_.reserve(count_ + count_ / 2);
+                kept_.Reserve(count_ + count_ / 2);
+            }
+            heap_.push_back(c);
+            if (heap_.size() == (hasThreshold_ ? count_ + count_ / 2 : count_)) Compact();
+            return true;
+        }
         const bool full = heap_.size() == count_;
         if (full && !Before(c, heap_.front())) return false;
         if (!kept_.Insert(c.plan)) return true;  // met before
@@ -1299,8 +1356,7 @@ private:
 
     // ---- steps 4 to 6 in exact rationals ------------------------------------
     bool SearchVcoRational(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
-        double e;
-        if (quickUsable_ && BoundDouble(e)) {
+        if (quickUsable_ && BoundLong()) {
             const Quick quick = QuickTest(n1, nc1, nc2);
             if (quick == Quick::Beyond) return false;
             if (quick == Quick::NoVco) return true;
@@ -1494,6 +1550,8 @@ private:
     Rational finOverTlo_, finOverThi_;
     std::vector<Candidate> heap_;  // the best plans so far, worst on top
     PlanSet kept_;                 // the plans in heap_
+    Candidate threshold_{};        // Pooled: the count-th best at the last cut
+    bool hasThreshold_ = false;
 
     // The fixed-width search's own.
     FixedTerms t_;
@@ -1566,6 +1624,8 @@ std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2I
     }
     if (exact.exactPlans >= count) return out;
     std::vector<NearPlan> rest = Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false);
+    if (out.empty()) return rest;
+    out.reserve(out.size() + rest.size());
     for (NearPlan& p : rest) out.push_back(std::move(p));
     return out;
 }

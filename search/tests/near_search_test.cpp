@@ -197,6 +197,10 @@ TEST(NearestPlans, TiePlateausAgreeWithEveryPlanEnumerated) {
         {Rational(60), Rational(60) * Rational(1'000'000'001, 1'000'000'000), Rational(997), 25, {}},
         {Rational(100), F2a, Rational(20), 500, plateau},   // every plan of the plateau: ties at the bound
         {Rational(100), F2a, Rational(250), 80, plateau},
+        // Long lists are kept in a pool cut back by selection, not in a heap.
+        {Rational(100), F2a, Rational(250), 1'500, {}},
+        {Rational(123), Rational(456), Rational(1'000), 2'000, {}},
+        {Rational(100), Rational(100), Rational(9'990), 1'100, {}},
     };
     for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
 }
