@@ -207,6 +207,11 @@ inline U256 Multiply(u128 a, u128 b) {
 }
 // -1, 0 or 1 as a x b is below, equal to or above c x d.
 inline int CompareProducts(u128 a, u128 b, u128 c, u128 d) {
+    if (((a | b | c | d) >> 64) == 0) {  // the usual case: two products of 64 bits
+        const u128 x = u128(static_cast<u64>(a)) * static_cast<u64>(b);
+        const u128 y = u128(static_cast<u64>(c)) * static_cast<u64>(d);
+        return (x > y) - (x < y);
+    }
     const U256 x = Multiply(a, b), y = Multiply(c, d);
     if (x.hi != y.hi) return x.hi < y.hi ? -1 : 1;
     if (x.lo != y.lo) return x.lo < y.lo ? -1 : 1;
@@ -805,13 +810,32 @@ private:
     void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
         // How far T1 misses the window: the least F1 error of any plan here.
         // (0 when T1 is clearly inside; the rational is built only when not.)
-        bool missing = false;
+        // When T1 is clearly outside, the miss in long double first, and the
+        // rational only when it may equal the bound.
+        bool missing = false, missExact = false;
+        long double missL = 0;
         const double t1d = double(n1) * double(nc1) * F1d_;
         if (!doublesUsable_ || t1d * (1 - kMargin) < vMind_ || t1d * (1 + kMargin) > vMaxd_) {
-            miss1_ = WindowMiss(Rational(n1 * nc1) * F1_);
-            missing = Sign(miss1_) > 0;
+            if (quickUsable_ && (t1d * (1 + kMargin) < vMind_ || t1d * (1 - kMargin) > vMaxd_)) {
+                const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+                missL = t1 < vMinl_ ? vMinl_ / t1 - 1 : 1 - vMaxl_ / t1;  // within 1e-18
+                missing = true;
+            } else {
+                miss1_ = WindowMiss(Rational(n1 * nc1) * F1_);
+                missing = Sign(miss1_) > 0;
+                missExact = true;
+            }
         }
         const Rational& miss1 = miss1_;
+        auto missIsBound = [&] {
+            if (WorstKept() == nullptr) return false;
+            if (!missExact) {
+                if (BoundLong() && std::fabs(missL - boundL_) > 1e-15L + 1e-12L * boundL_) return false;
+                miss1_ = WindowMiss(Rational(n1 * nc1) * F1_);
+                missExact = true;
+            }
+            return BoundIs(miss1);
+        };
         // Step 3: NC2_LS outward from the value x that makes T2 = T1: the
         // walk down starts at or below x, the walk up above it. The double
         // quotient decides unless a divider value lies within its rounding.
@@ -842,7 +866,7 @@ private:
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
-            if (missing && BoundIs(miss1)) {
+            if (missing && missIsBound()) {
                 Nc2Plateau(n1, nc1, miss1);
                 return;
             }
@@ -1099,12 +1123,17 @@ private:
         const i64 tMin = s.q + D >= nLo_ ? 1 : (nLo_ - s.q + D - 1) / D;
         i64 best = T;
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            // p_t mod 2h, stepped by C mod 2h: the first t within one period.
             const i64 m = 2 * i64{h};
+            i64 rest = (s.p + tMin * C) % m;  // p_t >= 0
+            const i64 step = (C % m + m) % m;
             for (i64 t = tMin; t < tMin + m && t < best; ++t) {
-                if ((s.p + t * C) % m == 0) {
+                if (rest == 0) {
                     best = t;
                     break;
                 }
+                rest += step;
+                if (rest >= m) rest -= m;
             }
         }
         if (best <= 1) return false;

@@ -1,17 +1,21 @@
 // The nearest plans: how long FindNearestPlans takes for pairs without an
-// exact plan, the ten best of each.
+// exact plan, the ten best of each unless said otherwise; then the inputs
+// that once took seconds or minutes (ties at the bound, references above
+// 1,046.5 GHz, long lists).
 #include <benchmark/benchmark.h>
 
 #include "search/near_search.h"
 
 namespace {
 
-void Nearest(benchmark::State& state, const search::Rational& F1, const search::Rational& F2, const search::Rational& FIN) {
+void Nearest(benchmark::State& state, const search::Rational& F1, const search::Rational& F2, const search::Rational& FIN,
+             std::size_t count = 10) {
     for (auto _ : state) {
-        auto plans = search::FindNearestPlans(F1, F2, FIN, 10, std::nullopt);
+        auto plans = search::FindNearestPlans(F1, F2, FIN, count, std::nullopt);
         benchmark::DoNotOptimize(plans);
     }
 }
+search::Rational Hz(const char* text) { return search::RationalFromText(text); }
 
 // The two audio clock families from a 10 MHz reference: about 680 ppm off.
 void BM_Audio_24_576_and_22_5792_MHz(benchmark::State& state) {
@@ -42,5 +46,65 @@ void BM_Out_of_reach_2_GHz_and_1_kHz(benchmark::State& state) {
     Nearest(state, search::Rational(2'000'000'000), search::Rational(1'000), search::Rational(10'000'000));
 }
 BENCHMARK(BM_Out_of_reach_2_GHz_and_1_kHz)->Unit(benchmark::kMillisecond);
+
+// The worst inputs once known. Each name gives the command line's F1, F2
+// and FIN (and --best).
+
+// A reference above 1,046.5 GHz: 989 N31 values, the VCOs listed once.
+void BM_Table_1000Hz_1000_0001Hz_1046_6GHz(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("10000001/10000"), Hz("1046600000000"));
+}
+BENCHMARK(BM_Table_1000Hz_1000_0001Hz_1046_6GHz)->Unit(benchmark::kMillisecond);
+void BM_Table_10kHz_10_00001kHz_1046_6GHz(benchmark::State& state) {
+    Nearest(state, Hz("10000"), Hz("1000001/100"), Hz("1046600000000"));
+}
+BENCHMARK(BM_Table_10kHz_10_00001kHz_1046_6GHz)->Unit(benchmark::kMillisecond);
+
+// F2 out of reach with N1_HS 11, NC2_LS 2: long runs of Farey fractions
+// without an input setting next to the window's edge.
+void BM_Table_450Hz_190MHz_1085749510Hz(benchmark::State& state) {
+    Nearest(state, Hz("450"), Hz("190000000"), Hz("1085749510"));
+}
+BENCHMARK(BM_Table_450Hz_190MHz_1085749510Hz)->Unit(benchmark::kMillisecond);
+void BM_Table_733Hz_100MHz_542874755Hz(benchmark::State& state) {
+    Nearest(state, Hz("733"), Hz("100000000"), Hz("542874755"));
+}
+BENCHMARK(BM_Table_733Hz_100MHz_542874755Hz)->Unit(benchmark::kMillisecond);
+
+// Plateaus: nearly every output setting ties at the bound.
+void BM_Table_1000Hz_1000_0001Hz_2kHz(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("10000001/10000"), Hz("2000"));
+}
+BENCHMARK(BM_Table_1000Hz_1000_0001Hz_2kHz)->Unit(benchmark::kMillisecond);
+void BM_Table_2_048kHz_2_0480001kHz_2_048kHz(benchmark::State& state) {
+    Nearest(state, Hz("2048"), Hz("20480001/10000"), Hz("2048"));
+}
+BENCHMARK(BM_Table_2_048kHz_2_0480001kHz_2_048kHz)->Unit(benchmark::kMillisecond);
+void BM_Table_1000Hz_1000_000000001Hz_10MHz(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("1000000000001/1000000000"), Hz("10000000"));
+}
+BENCHMARK(BM_Table_1000Hz_1000_000000001Hz_10MHz)->Unit(benchmark::kMillisecond);
+void BM_Table_1kHz_1kHz_10000001Hz(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("1000"), Hz("10000001"));
+}
+BENCHMARK(BM_Table_1kHz_1kHz_10000001Hz)->Unit(benchmark::kMillisecond);
+void BM_Table_2420Hz_175990000Hz_10MHz(benchmark::State& state) {
+    Nearest(state, Hz("2420"), Hz("175990000"), Hz("10000000"));
+}
+BENCHMARK(BM_Table_2420Hz_175990000Hz_10MHz)->Unit(benchmark::kMillisecond);
+
+// Longer lists.
+void BM_Table_733Hz_100MHz_100MHz_best_1000(benchmark::State& state) {
+    Nearest(state, Hz("733"), Hz("100000000"), Hz("100000000"), 1'000);
+}
+BENCHMARK(BM_Table_733Hz_100MHz_100MHz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Table_1000Hz_1000_0001Hz_10MHz_best_100000(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("10000001/10000"), Hz("10000000"), 100'000);
+}
+BENCHMARK(BM_Table_1000Hz_1000_0001Hz_10MHz_best_100000)->Unit(benchmark::kMillisecond);
+void BM_Table_1kHz_1kHz_10MHz_best_100000(benchmark::State& state) {
+    Nearest(state, Hz("1000"), Hz("1000"), Hz("10000000"), 100'000);
+}
+BENCHMARK(BM_Table_1kHz_1kHz_10MHz_best_100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
