@@ -13,11 +13,16 @@
 //
 // Why no better plan is missed. The search keeps the best `count` plans
 // found so far; E is the error of the worst of them once there are `count`
-// (before that, maxError or no bound). A plan with error above E can never
-// enter the final list, and E only falls. Every skip below drops only plans
-// whose error is provably above the E of that moment:
+// (before that, maxError or no bound). A long list is kept as a pool cut
+// back now and then to its best `count` (Pooled); E is then the count-th
+// best at the last cut, which stays at or above the count-th best of all
+// that is kept later. A plan with error above E can never enter the final
+// list, and E only falls. Every skip below drops only plans whose error is
+// provably above the E of that moment:
 //  1. N1_HS: all of them, each skipped only when no NC1_LS (or no NC2_LS)
-//     can bring its T within E of the VCO window at all.
+//     can bring its T within E of the VCO window at all: the least miss of
+//     the window over the divider values themselves (LeastMiss), 0 when
+//     one puts T inside, else that of the nearest below or above it.
 //  2. NC1_LS: walked outward from the value that puts T1 in the middle of
 //     the window. |V/T1 - 1| <= E for some V in the window needs
 //     T1 in [VCOmin / (1 + E), VCOmax / (1 - E)], and the distance to that
@@ -43,6 +48,10 @@
 //     checked that the lower lies at or below V* and the upper at or above
 //     it (AtOrBelowStart, AtOrAboveStart), stepping along the sequence
 //     until they do.
+//     The walk passes a run of fractions in arithmetic progression in one
+//     step when none of them before the one it stops at has an input
+//     setting (SkipRun says why they have none): points without a plan
+//     are all the walk skips, so it offers the same plans.
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
@@ -54,8 +63,8 @@
 //     are then few (about 200,000 for the chip), and they are listed once,
 //     sorted by value (then N31 up, N2_HS down: the ranking order among
 //     equal VCOs). For each triple the walk of step 4 runs over that list
-//     instead, from the place of V* found by bisection, with the same
-//     start check and the same stop.
+//     instead, from the place of V* (found through buckets of equal width
+//     over the sorted values), with the same start check and the same stop.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
@@ -65,7 +74,10 @@
 // worst kept plan and dropped at its first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
-// first pass with the two NC2_LS nearest the ideal one for each NC1_LS
+// seed (Seed): when few NC2_LS put T2 in the window, the NC1_LS nearest
+// each of those T2 first, however far the walk of step 2 would go to meet
+// them; then a first pass with the two NC2_LS nearest the ideal one for
+// each NC1_LS
 // (for any VCO no other NC2_LS gives a smaller error, so this pass already
 // finds the least error and brings E down to it); then a second pass over
 // everything else. The second pass leaves out those two NC2_LS of each
@@ -86,10 +98,14 @@
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
 // are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits, or E >= 1, when they have no upper limit. A triple is dropped in long double only
-// with a margin (QuickTest says why that is safe). The Farey walk runs in
-// 64-bit integers: p <= VCOmax / f3min (2,835,000 for the chip) and
-// q <= 2^19.
+// no subtraction loses digits, or E >= 1, when they have no upper limit.
+// A triple is dropped in long double only with a margin: when even V*
+// misses E (BeyondInLongDouble), or both neighbours of the start do
+// (NeighboursBeyond says why that is enough); a VCO is taken as inside the
+// window, and two neighbours as lying around the start, in long double
+// only when they are so by a margin no rounding reaches (ClearlyAround);
+// every other case is decided in integers. The Farey walk runs in 64-bit
+// integers: p <= VCOmax / f3min (2,835,000 for the chip) and q <= 2^19.
 #include "search/near_search.h"
 
 #include "search/exact_search.h"
@@ -211,6 +227,10 @@ inline int CompareProducts(u128 a, u128 b, u128 c, u128 d) {
         const u128 x = u128(static_cast<u64>(a)) * static_cast<u64>(b);
         const u128 y = u128(static_cast<u64>(c)) * static_cast<u64>(d);
         return (x > y) - (x < y);
+    }
+    if (a == 0 || b == 0 || c == 0 || d == 0) {
+        const bool x = a != 0 && b != 0, y = c != 0 && d != 0;
+        return int(x) - int(y);
     }
     const U256 x = Multiply(a, b), y = Multiply(c, d);
     if (x.hi != y.hi) return x.hi < y.hi ? -1 : 1;
@@ -495,6 +515,8 @@ public:
     }
     void UseTerms(const FixedTerms& t) {
         t_ = t;
+        wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
+        wMaxL_ = vMaxl_ / FINl_;
         // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
         // r 2^s x 2 nHi < 2^62 needs s <= 61 - e - bits(nHi); and the
         // precision 2^-s must stay below 1 / (16 nHi^2).
@@ -943,7 +965,14 @@ private:
     }
     int SideOfMin(i64 p, i64 q) const { return CompareProducts(u128(p), t_.wd0, u128(q), t_.wn0); }
     int SideOfMax(i64 p, i64 q) const { return CompareProducts(u128(p), t_.wd1, u128(q), t_.wn1); }
-    bool InWindow(i64 p, i64 q) const { return p > 0 && SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0; }
+    bool InWindow(i64 p, i64 q) const {
+        if (p <= 0) return false;
+        if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
+            const long double x = static_cast<long double>(p) / q;
+            if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
+        }
+        return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
+    }
     // p/q against the start of the walk, V* clamped into the window:
     // x <= max(min, min(V*, max)) and x >= max(min, min(V*, max)).
     bool AtOrBelowStart(i64 p, i64 q) const {
@@ -1596,6 +1625,7 @@ private:
     double bucketLow_ = 0, bucketWidth_ = 0;
     long double tloL_ = 0, thiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
     bool haveLimit_ = false;
+    long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
     std::vector<Rational> leastMiss_;  // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
