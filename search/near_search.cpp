@@ -515,6 +515,7 @@ public:
     }
     void UseTerms(const FixedTerms& t) {
         t_ = t;
+        invFinL_ = 1 / FINl_;
         wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
         wMaxL_ = vMaxl_ / FINl_;
         // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
@@ -1036,9 +1037,9 @@ private:
         long double vStar = 2 * tlo * thi / (tlo + thi);
         if (vStar < vMinl_) vStar = vMinl_;
         if (vStar > vMaxl_) vStar = vMaxl_;
-        r = vStar / FINl_;
-        tloL_ = tlo;
-        thiL_ = thi;
+        r = vStar * invFinL_;
+        finOverTloL_ = FINl_ / tlo;
+        finOverThiL_ = FINl_ / thi;
         haveLimit_ = BoundLong();
         if (!haveLimit_) return false;
         limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
@@ -1047,8 +1048,7 @@ private:
     // The error at FIN x x in long double, for the triple of the last
     // BeyondInLongDouble: within 1e-18 for x within 1e-19 of the truth.
     long double ErrorInLongDouble(long double x) const {
-        const long double v = x * FINl_;
-        const long double above = v / tloL_ - 1, below = 1 - v / thiL_;
+        const long double above = x * finOverTloL_ - 1, below = 1 - x * finOverThiL_;
         return above > below ? above : below;
     }
     // True when the VCOs FIN x a/b and FIN x c/d, the neighbours of the
@@ -1059,10 +1059,9 @@ private:
     // search lie far more than 1e-18 apart (relatively: at least 2^-50), f
     // is then one of a/b, c/d and its error is within 1e-18 of the least
     // there is (the two others can only be larger).
-    bool NeighboursBeyond(i64 a, i64 b, i64 c, i64 d) const {
+    bool NeighboursBeyond(long double low, long double high) const {
         if (!haveLimit_) return false;
-        const bool lowBeyond = a <= 0 || ErrorInLongDouble(static_cast<long double>(a) / b) > limitL_;
-        return lowBeyond && ErrorInLongDouble(static_cast<long double>(c) / d) > limitL_;
+        return (low <= 0 || ErrorInLongDouble(low) > limitL_) && ErrorInLongDouble(high) > limitL_;
     }
     // True when a/b and c/d lie on either side of r by a relative margin
     // that no rounding of r reaches: they are then the neighbours of the
@@ -1093,16 +1092,16 @@ private:
                 // to them, which SettleBracket puts right.
                 const i64 P = static_cast<i64>(std::ldexp(r, shift64_));
                 FareyBracket64(P, shift64_, nHi_, a, b, c, d);
-                if (NeighboursBeyond(a, b, c, d)) return true;
-                settled = ClearlyAround(r, static_cast<long double>(a) / b, static_cast<long double>(c) / d) ||
-                          SettleBracket(a, b, c, d);
+                const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
+                if (NeighboursBeyond(low, high)) return true;
+                settled = ClearlyAround(r, low, high) || SettleBracket(a, b, c, d);
             } else if (x <= 60 && x >= -60) {
                 const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
                 const i128 Q = i128(1) << (64 - x);
                 FareyBracket128(P, Q, nHi_, a, b, c, d);
-                if (NeighboursBeyond(a, b, c, d)) return true;
-                settled = ClearlyAround(r, static_cast<long double>(a) / b, static_cast<long double>(c) / d) ||
-                          SettleBracket(a, b, c, d);
+                const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
+                if (NeighboursBeyond(low, high)) return true;
+                settled = ClearlyAround(r, low, high) || SettleBracket(a, b, c, d);
             }
         }
         if (!settled) ExactBracket(n1, nc1, nc2, a, b, c, d);
@@ -1189,7 +1188,15 @@ private:
         c.plan.N1_HS = n1;
         c.plan.NC1_LS = nc1;
         c.plan.NC2_LS = nc2;
-        for (i64 j = (nLo_ + q - 1) / q; j * q <= nHi_; ++j) {
+        const i64 j0 = (nLo_ + q - 1) / q;
+        if (const Candidate* worst = WorstKept()) {
+            // No split ranks above the least N31 with the highest N2_HS:
+            // when even that does not enter the list, none does.
+            c.plan.N31 = static_cast<std::uint32_t>(std::min(j0 * q, nHi_));
+            c.plan.N2_HS = r_.HsMax;
+            if (!Before(c, *worst)) return;
+        }
+        for (i64 j = j0; j * q <= nHi_; ++j) {
             const i64 m = j * p;  // N2_HS x N2_LS
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
                 if (m % h != 0) continue;
@@ -1281,7 +1288,10 @@ private:
             i = PlaceInList(static_cast<double>(r));
             if (0 < i && i < n) {
                 const ListedVco &low = vcos_[i - 1], &high = vcos_[i];
-                if (NeighboursBeyond(static_cast<i64>(low.p), low.q, static_cast<i64>(high.p), high.q)) return;
+                if (NeighboursBeyond(static_cast<long double>(low.p) / low.q,
+                                     static_cast<long double>(high.p) / high.q)) {
+                    return;
+                }
             }
         } else {
             i = std::partition_point(vcos_.begin(), vcos_.end(), [&](const ListedVco& v) {
@@ -1623,7 +1633,8 @@ private:
     std::vector<double> keys_;     // their values, to find a place
     std::vector<std::uint32_t> bucketFirst_;
     double bucketLow_ = 0, bucketWidth_ = 0;
-    long double tloL_ = 0, thiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
