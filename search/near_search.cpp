@@ -1212,6 +1212,7 @@ private:
 
     // Step 6: every VCO FIN x N2_HS x N2_LS / N31 of the window, sorted.
     struct ListedVco {
+        double key;       // p / q, rounded
         u64 p;            // N2_HS x N2_LS
         std::uint32_t q;  // N31
         std::uint32_t h;  // N2_HS
@@ -1232,20 +1233,37 @@ private:
                     if (vcos_.size() == kMostListed) {
                         throw std::invalid_argument("search ranges too wide for the nearest-plan search");
                     }
-                    vcos_.push_back(ListedVco{static_cast<u64>(h * l), static_cast<std::uint32_t>(n31), h});
+                    const u64 m = static_cast<u64>(h * l);
+                    vcos_.push_back(ListedVco{static_cast<double>(m) / static_cast<double>(n31), m,
+                                              static_cast<std::uint32_t>(n31), h});
                 }
             }
         }
-        std::sort(vcos_.begin(), vcos_.end(), [](const ListedVco& a, const ListedVco& b) {
+        // Sorted by the rounded value first: two values p/q of the chip lie
+        // at least 2^-50.4 apart relatively (1 / (q q') against p/q below
+        // FIN VCOmax / f3min^2), beyond a double's rounding, so the keys keep
+        // their order. A pass in integers checks it, and the exact order is
+        // the fallback for ranges where it would not hold.
+        auto exactly = [](const ListedVco& a, const ListedVco& b) {
             const u128 x = u128(a.p) * b.q, y = u128(b.p) * a.q;
             if (x != y) return x < y;
             if (a.q != b.q) return a.q < b.q;
             return a.h > b.h;
+        };
+        std::sort(vcos_.begin(), vcos_.end(), [](const ListedVco& a, const ListedVco& b) {
+            if (a.key != b.key) return a.key < b.key;
+            if (a.q != b.q) return a.q < b.q;
+            return a.h > b.h;
         });
-        keys_.resize(vcos_.size());
-        for (std::size_t i = 0; i < vcos_.size(); ++i) {
-            keys_[i] = static_cast<double>(vcos_[i].p) / static_cast<double>(vcos_[i].q);
+        for (std::size_t i = 1; i < vcos_.size(); ++i) {
+            const ListedVco &a = vcos_[i - 1], &b = vcos_[i];
+            if (exactly(b, a) || (a.key == b.key && !SameVco(a, b))) {
+                std::sort(vcos_.begin(), vcos_.end(), exactly);
+                break;
+            }
         }
+        keys_.resize(vcos_.size());
+        for (std::size_t i = 0; i < vcos_.size(); ++i) keys_[i] = vcos_[i].key;
         // Buckets of equal width over the keys, each with the first entry at
         // or above its lower end, so that a place is found in a step or two.
         if (keys_.empty()) return;
