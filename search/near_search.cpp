@@ -115,6 +115,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 #include <type_traits>
 
@@ -545,6 +546,7 @@ public:
         // bound falls early; then the two passes (see Pass).
         std::vector<std::pair<Rational, std::uint32_t>> n1s;
         leastMiss_.assign(2 * (r_.HsMax + 1), Rational(0));
+        edgeDone_.assign(r_.HsMax + 1, false);
         for (std::uint32_t n1 = r_.HsMax; n1 >= r_.HsMin; --n1) {
             const Rational m1 = LeastMiss(n1 * F1_), m2 = LeastMiss(n1 * F2_);
             leastMiss_[2 * n1] = m1;
@@ -741,6 +743,27 @@ private:
         if (const Rational* E = BoundQ()) {
             if (leastMiss_[2 * n1] > *E || leastMiss_[2 * n1 + 1] > *E) return;
         }
+        // F2 out of reach of the window for this N1_HS (EdgeSearch), once
+        // there is a bound: at once, or as soon as the walk below finds one;
+        // a first pass that covered it leaves nothing to the second.
+        bool edgeOpen = false;
+        if constexpr (kFixed) {
+            if (edgeDone_[n1]) return;
+            edgeOpen = Sign(miss2) > 0 && quickUsable_;
+        }
+        const bool edgeBelow = edgeOpen && n1 * top * F2_ < r_.vcoMin;
+        auto edgeCovers = [&] {
+            if constexpr (kFixed) {
+                if (!edgeOpen || Bound() == nullptr) return false;
+                edgeOpen = false;  // one try per pass
+                if (!EdgeSearch(n1, edgeBelow)) return false;
+                edgeDone_[n1] = true;
+                return true;
+            } else {
+                return false;
+            }
+        };
+        if (edgeCovers()) return;
         // Step 2: NC1_LS outward from the middle of the window.
         const Rational centre = r_.vcoMid / (n1 * F1_);
         i64 down = NcIndexAtOrBelow(centre, ncTop_);
@@ -748,6 +771,7 @@ private:
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
+            if (edgeOpen && edgeCovers()) return;
             if (Sign(miss2) > 0 && BoundIs(miss2)) {
                 Nc1Plateau(n1, miss2);
                 return;
@@ -1179,7 +1203,9 @@ private:
 
     // Every input setting of the VCO FIN x p/q, in ranking order, into the
     // kept list until one ranks below its worst.
-    void EmitF(i64 p, i64 q, const Frac& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    // False when none of its input settings entered the list (nor could: a
+    // plan that ranks after each of them cannot either).
+    bool EmitF(i64 p, i64 q, const Frac& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
         FixedCandidate c;
         c.error = g;
         c.dist = DistAt(p, q);
@@ -1194,8 +1220,9 @@ private:
             // when even that does not enter the list, none does.
             c.plan.N31 = static_cast<std::uint32_t>(std::min(j0 * q, nHi_));
             c.plan.N2_HS = r_.HsMax;
-            if (!Before(c, *worst)) return;
+            if (!Before(c, *worst)) return false;
         }
+        bool entered = false;
         for (i64 j = j0; j * q <= nHi_; ++j) {
             const i64 m = j * p;  // N2_HS x N2_LS
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
@@ -1205,8 +1232,155 @@ private:
                 c.plan.N31 = static_cast<std::uint32_t>(j * q);
                 c.plan.N2_HS = h;
                 c.plan.N2_LS = static_cast<std::uint32_t>(l);
-                if (!Keep(c)) return;
+                if (!Keep(c)) return entered;
+                entered = true;
             }
+        }
+        return entered;
+    }
+
+    // ---- an output whose T misses the window for every divider ----------
+    // When no NC2_LS brings T2 into the window with this N1_HS (all below
+    // it, or all above), every plan's F2 error is at least that of the
+    // NC2_LS nearest the window, e2near(V), which grows from the window's
+    // edge nearest T2 inwards. A plan within E therefore has a VCO between
+    // that edge and where e2near reaches E, and these few VCOs are walked
+    // once (the Farey walk of step 4, from the edge) instead of once for
+    // every NC1_LS. For each, the NC2_LS whose e2 stays within E (walked
+    // away from the nearest: e2 only grows), and for each of those the
+    // NC1_LS: e1 falls and then rises with NC1_LS, so those with e1 <= e2
+    // form one run (all of error e2, told apart by NC1_LS alone: only the
+    // first `count` can be listed, and once one does not enter, no later
+    // one does), and those with e2 < e1 <= E lie on either side of it, the
+    // error growing outwards (once one does not enter, none further out
+    // does). True when it covered the N1_HS so; false leaves it to the
+    // walks of steps 2 to 5 (too many VCOs), which may then meet some of
+    // the plans again.
+    bool EdgeSearch(std::uint32_t n1, bool below) {
+        if (Bound() == nullptr) return false;
+        const std::uint32_t nearIndex = below ? ncTop_ : 0;
+        std::vector<std::pair<i64, i64>> vcos;
+        if (!EdgeVcos(u64{n1} * NcValue(nearIndex), below, vcos)) return false;
+        for (const auto& [p, q] : vcos) {
+            for (i64 i = nearIndex; i >= 0 && i <= i64{ncTop_}; i += below ? -1 : 1) {
+                const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
+                const Frac e2 = Abs(Deviation(p, q, u64{n1} * nc2, t_.u2, t_.v2));
+                const Frac* E = Bound();
+                if (E == nullptr || Compare(e2, *E) > 0) break;
+                OfferNc1(n1, nc2, p, q, e2);
+            }
+        }
+        return true;
+    }
+
+    // The VCOs FIN x p/q of the window with an input setting whose
+    // e2near is within E, from the edge inwards; false when there are many.
+    bool EdgeVcos(u64 dNear, bool below, std::vector<std::pair<i64, i64>>& out) {
+        constexpr std::size_t kMost = 256;
+        constexpr int kSteps = 1 << 16;
+        const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+        i64 a, b, c, d;
+        FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
+        // 0: within E, kept when it has an input setting; 1: past E or out
+        // of the window, the walk is over; 2: too many.
+        auto take = [&](i64 p, i64 q) {
+            if (!InWindow(p, q)) return 1;
+            const Frac* E = Bound();
+            if (E == nullptr) return 2;
+            if (Compare(Abs(Deviation(p, q, dNear, t_.u2, t_.v2)), *E) > 0) return 1;
+            if (HasInputSetting(p, q)) {
+                if (out.size() == kMost) return 2;
+                out.emplace_back(p, q);
+            }
+            return 0;
+        };
+        // Up from VCOmin / FIN (a/b itself when it lies on it), or down from
+        // the last fraction at or below VCOmax / FIN.
+        CursorF s = below ? CursorF{c, d, a, b, false, {}} : CursorF{a, b, c, d, false, {}};
+        if (below && Rational(a, b) == edge) {
+            if (const int t = take(a, b); t != 0) return t == 1;
+        }
+        for (int step = 0; step < kSteps; ++step) {
+            if (const int t = take(s.p, s.q); t != 0) return t == 1;
+            const i64 k = (nHi_ + s.nq) / s.q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
+        }
+        return false;
+    }
+
+    // N31 = j q and N2_HS x N2_LS = j p for some j: N2_LS = j p / N2_HS is
+    // even exactly when j is a multiple of 2 N2_HS / gcd(2 N2_HS, p), and
+    // the least such j gives the least N2_LS.
+    bool HasInputSetting(i64 p, i64 q) const {
+        const i64 j0 = (nLo_ + q - 1) / q;
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            const i64 step = 2 * i64{h} / std::gcd(2 * i64{h}, p);
+            const i64 j = (j0 + step - 1) / step * step;
+            if (j * q > nHi_) continue;
+            const i64 l = j * p / h;
+            if (l >= 2 && l <= r_.N2LsMax) return true;
+        }
+        return false;
+    }
+
+    // Every NC1_LS for the VCO FIN x p/q and this NC2_LS (of F2 error e2)
+    // that can enter the list, as EdgeSearch says.
+    void OfferNc1(std::uint32_t n1, std::uint32_t nc2, i64 p, i64 q, const Frac& e2) {
+        auto e1 = [&](i64 index) {
+            return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), t_.u1, t_.v1));
+        };
+        const i64 top = ncTop_;
+        // The index of least e1: e1 falls until NC1_LS passes V / (N1_HS F1).
+        const long double x = static_cast<long double>(p) * static_cast<long double>(t_.v1) /
+                              (static_cast<long double>(q) * n1 * static_cast<long double>(t_.u1));
+        i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
+        while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
+        while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
+        const Frac* E = Bound();
+        if (E == nullptr || Compare(e1(m), *E) > 0) return;
+        auto offer = [&](i64 index) {
+            const Frac a = e1(index);
+            const Frac* bound = Bound();
+            if (bound == nullptr || Compare(a, *bound) > 0) return false;
+            const Frac& g = Compare(a, e2) >= 0 ? a : e2;
+            if (!includeExact_ && g.n == 0) return true;
+            return EmitF(p, q, g, n1, NcValue(static_cast<std::uint32_t>(index)), nc2);
+        };
+        // The run with e1 <= e2, found by bisection on each side of m; then
+        // the sides, unless something nearer did not enter (everything
+        // further out ranks after it: a larger error).
+        i64 low = m, high = m;
+        if (Compare(e1(m), e2) <= 0) {
+            i64 lo = 0, hi = m;  // the first index in [0, m] with e1 <= e2
+            while (lo < hi) {
+                const i64 mid = lo + (hi - lo) / 2;
+                if (Compare(e1(mid), e2) <= 0) hi = mid; else lo = mid + 1;
+            }
+            low = lo;
+            lo = m;
+            hi = top;  // the last index in [m, top] with e1 <= e2
+            while (lo < hi) {
+                const i64 mid = lo + (hi - lo + 1) / 2;
+                if (Compare(e1(mid), e2) <= 0) lo = mid; else hi = mid - 1;
+            }
+            high = lo;
+            for (i64 i = low; i <= high; ++i) {
+                if (!offer(i)) return;
+            }
+        } else if (!offer(m)) {
+            return;
+        }
+        for (i64 i = low - 1; i >= 0; --i) {
+            if (!offer(i)) break;
+        }
+        for (i64 i = high + 1; i <= top; ++i) {
+            if (!offer(i)) break;
         }
     }
 
@@ -1654,6 +1828,7 @@ private:
     long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
+    std::vector<bool> edgeDone_;  // by N1_HS: covered by EdgeSearch
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
