@@ -65,6 +65,12 @@
 //     equal VCOs). For each triple the walk of step 4 runs over that list
 //     instead, from the place of V* (found through buckets of equal width
 //     over the sorted values), with the same start check and the same stop.
+//  7. When one output cannot bring its T into the window with an N1_HS by
+//     any divider, every plan of that N1_HS within E has one of a few VCOs
+//     next to the window's edge; EdgeSearch takes them, and for each the
+//     dividers that can still enter, in place of steps 2 to 5 (its comment
+//     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
+//     many).
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
@@ -743,20 +749,26 @@ private:
         if (const Rational* E = BoundQ()) {
             if (leastMiss_[2 * n1] > *E || leastMiss_[2 * n1 + 1] > *E) return;
         }
-        // F2 out of reach of the window for this N1_HS (EdgeSearch), once
-        // there is a bound: at once, or as soon as the walk below finds one;
-        // a first pass that covered it leaves nothing to the second.
-        bool edgeOpen = false;
+        // An output out of reach of the window for this N1_HS (EdgeSearch),
+        // once there is a bound: at once, or as soon as the walk below finds
+        // one; a first pass that covered it leaves nothing to the second.
+        bool edgeOpen = false, edgeF2 = true, edgeBelow = false;
         if constexpr (kFixed) {
             if (edgeDone_[n1]) return;
-            edgeOpen = Sign(miss2) > 0 && quickUsable_;
+            if (quickUsable_ && Sign(miss2) > 0) {
+                edgeOpen = true;
+                edgeBelow = n1 * top * F2_ < r_.vcoMin;
+            } else if (quickUsable_ && Sign(RangeMiss(n1 * F1_, n1 * top * F1_)) > 0) {
+                edgeOpen = true;
+                edgeF2 = false;
+                edgeBelow = n1 * top * F1_ < r_.vcoMin;
+            }
         }
-        const bool edgeBelow = edgeOpen && n1 * top * F2_ < r_.vcoMin;
         auto edgeCovers = [&] {
             if constexpr (kFixed) {
                 if (!edgeOpen || Bound() == nullptr) return false;
                 edgeOpen = false;  // one try per pass
-                if (!EdgeSearch(n1, edgeBelow)) return false;
+                if (!EdgeSearch(n1, edgeBelow, edgeF2)) return false;
                 edgeDone_[n1] = true;
                 return true;
             } else {
@@ -1240,42 +1252,45 @@ private:
     }
 
     // ---- an output whose T misses the window for every divider ----------
-    // When no NC2_LS brings T2 into the window with this N1_HS (all below
-    // it, or all above), every plan's F2 error is at least that of the
-    // NC2_LS nearest the window, e2near(V), which grows from the window's
-    // edge nearest T2 inwards. A plan within E therefore has a VCO between
-    // that edge and where e2near reaches E, and these few VCOs are walked
-    // once (the Farey walk of step 4, from the edge) instead of once for
-    // every NC1_LS. For each, the NC2_LS whose e2 stays within E (walked
-    // away from the nearest: e2 only grows), and for each of those the
-    // NC1_LS: e1 falls and then rises with NC1_LS, so those with e1 <= e2
-    // form one run (all of error e2, told apart by NC1_LS alone: only the
-    // first `count` can be listed, and once one does not enter, no later
-    // one does), and those with e2 < e1 <= E lie on either side of it, the
-    // error growing outwards (once one does not enter, none further out
-    // does). True when it covered the N1_HS so; false leaves it to the
-    // walks of steps 2 to 5 (too many VCOs), which may then meet some of
-    // the plans again.
-    bool EdgeSearch(std::uint32_t n1, bool below) {
+    // When no divider of one output (the outer one) brings its T into the
+    // window with this N1_HS (all below it, or all above), every plan's
+    // error for that output is at least that of its divider nearest the
+    // window, eNear(V), which grows from the window's edge nearest those T
+    // inwards. A plan within E therefore has a VCO between that edge and
+    // where eNear reaches E, and these few VCOs are walked once (the Farey
+    // walk of step 4, from the edge) instead of once for every divider of
+    // the other output. For each VCO, the outer dividers whose error stays
+    // within E (walked away from the nearest: it only grows), and for each
+    // of those the inner divider: its error e falls and then rises with
+    // the divider, so those with e <= the outer error form one run (all of
+    // the outer error, told apart by the inner divider alone, the lower
+    // first: only the first `count` can be listed, and once one does not
+    // enter, no later one does), and those with e above it, up to E, lie on
+    // either side, the error growing outwards (once one does not enter,
+    // none further out does). True when it covered the N1_HS so; false
+    // leaves it to the walks of steps 2 to 5 (too many VCOs), which may then
+    // meet some of the plans again.
+    bool EdgeSearch(std::uint32_t n1, bool below, bool outerIsF2) {
         if (Bound() == nullptr) return false;
+        const u128 uOut = outerIsF2 ? t_.u2 : t_.u1, vOut = outerIsF2 ? t_.v2 : t_.v1;
         const std::uint32_t nearIndex = below ? ncTop_ : 0;
         std::vector<std::pair<i64, i64>> vcos;
-        if (!EdgeVcos(u64{n1} * NcValue(nearIndex), below, vcos)) return false;
+        if (!EdgeVcos(u64{n1} * NcValue(nearIndex), uOut, vOut, below, vcos)) return false;
         for (const auto& [p, q] : vcos) {
             for (i64 i = nearIndex; i >= 0 && i <= i64{ncTop_}; i += below ? -1 : 1) {
-                const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
-                const Frac e2 = Abs(Deviation(p, q, u64{n1} * nc2, t_.u2, t_.v2));
+                const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
+                const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Frac* E = Bound();
-                if (E == nullptr || Compare(e2, *E) > 0) break;
-                OfferNc1(n1, nc2, p, q, e2);
+                if (E == nullptr || Compare(eOut, *E) > 0) break;
+                OfferInner(n1, outer, p, q, eOut, outerIsF2);
             }
         }
         return true;
     }
 
     // The VCOs FIN x p/q of the window with an input setting whose
-    // e2near is within E, from the edge inwards; false when there are many.
-    bool EdgeVcos(u64 dNear, bool below, std::vector<std::pair<i64, i64>>& out) {
+    // eNear is within E, from the edge inwards; false when there are many.
+    bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, std::vector<std::pair<i64, i64>>& out) {
         constexpr std::size_t kMost = 256;
         constexpr int kSteps = 1 << 16;
         const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
@@ -1287,7 +1302,7 @@ private:
             if (!InWindow(p, q)) return 1;
             const Frac* E = Bound();
             if (E == nullptr) return 2;
-            if (Compare(Abs(Deviation(p, q, dNear, t_.u2, t_.v2)), *E) > 0) return 1;
+            if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
             if (HasInputSetting(p, q)) {
                 if (out.size() == kMost) return 2;
                 out.emplace_back(p, q);
@@ -1329,16 +1344,17 @@ private:
         return false;
     }
 
-    // Every NC1_LS for the VCO FIN x p/q and this NC2_LS (of F2 error e2)
-    // that can enter the list, as EdgeSearch says.
-    void OfferNc1(std::uint32_t n1, std::uint32_t nc2, i64 p, i64 q, const Frac& e2) {
+    // Every inner divider for the VCO FIN x p/q and this outer one (of
+    // error e2 for its output) that can enter the list, as EdgeSearch says.
+    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Frac& e2, bool outerIsF2) {
+        const u128 uIn = outerIsF2 ? t_.u1 : t_.u2, vIn = outerIsF2 ? t_.v1 : t_.v2;
         auto e1 = [&](i64 index) {
-            return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), t_.u1, t_.v1));
+            return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
         };
         const i64 top = ncTop_;
-        // The index of least e1: e1 falls until NC1_LS passes V / (N1_HS F1).
-        const long double x = static_cast<long double>(p) * static_cast<long double>(t_.v1) /
-                              (static_cast<long double>(q) * n1 * static_cast<long double>(t_.u1));
+        // The index of least e1: it falls until the divider passes V / (N1_HS F).
+        const long double x = static_cast<long double>(p) * static_cast<long double>(vIn) /
+                              (static_cast<long double>(q) * n1 * static_cast<long double>(uIn));
         i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
         while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
         while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
@@ -1350,7 +1366,8 @@ private:
             if (bound == nullptr || Compare(a, *bound) > 0) return false;
             const Frac& g = Compare(a, e2) >= 0 ? a : e2;
             if (!includeExact_ && g.n == 0) return true;
-            return EmitF(p, q, g, n1, NcValue(static_cast<std::uint32_t>(index)), nc2);
+            const std::uint32_t inner = NcValue(static_cast<std::uint32_t>(index));
+            return outerIsF2 ? EmitF(p, q, g, n1, inner, outer) : EmitF(p, q, g, n1, outer, inner);
         };
         // The run with e1 <= e2, found by bisection on each side of m; then
         // the sides, unless something nearer did not enter (everything

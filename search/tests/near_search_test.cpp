@@ -205,9 +205,34 @@ TEST(NearestPlans, TiePlateausAgreeWithEveryPlanEnumerated) {
     for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
 }
 
+// One output out of reach of the window with some N1_HS: its few VCOs
+// within the bound are walked once from the window's edge; lists long
+// enough to take plans on either side of the run of equal error.
+TEST(NearestPlans, OutputOutOfReachAgreesWithEveryPlanEnumerated) {
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    } cases[] = {
+        {Rational(10), Rational(500), Rational(1'000), 300, {}},
+        {Rational(500), Rational(10), Rational(1'000), 300, {}},
+        {Rational(2'000), Rational(100), Rational(1'000), 300, {}},
+        {Rational(100), Rational(9'000), Rational(2'001, 2), 300, {}},
+        {Rational(30), Rational(333), Rational(997), 120, {}},
+        {Rational(100), Rational(1'500), Rational(1'000), 300, {}},  // just out of reach above
+        {Rational(1'500), Rational(100), Rational(1'000), 300, {}},
+        {Rational(1'700), Rational(233), Rational(997), 100, {}},
+        {Rational(100), Rational(27), Rational(1'000), 200, {}},  // just out of reach below
+        {Rational(27), Rational(100), Rational(1'000), 200, {}},
+        {Rational(100), Rational(1'500), Rational(1'000), 300, Rational(1, 10)},  // a bound from the start
+        {Rational(27), Rational(100), Rational(1'000), 200, Rational(3, 100)},
+    };
+    for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
+}
+
 // The large-reference cliff: N31 has a few values near its largest (36 to
 // 40 here, as 523,300 to 524,288 for the chip above 1,046.5 GHz), and the
-// VCOs are listed once and bisected.
+// VCOs are listed once.
 TEST(NearestPlans, FewN31NearTheLargestAgreeWithEveryPlanEnumerated) {
     const Rational F2a(1'000'001, 10'000);
     const struct {
