@@ -446,16 +446,17 @@ void FareyBracket64(i64 P, int s, i64 n, i64& a, i64& b, i64& c, i64& d) {
     c = a + 1;
     d = 1;
     while (b + d <= n) {
+        // Each step as far as P/Q allows, held to denominators up to n (the
+        // cap's division only when the step would pass it: k d <= n - b).
         if ((a + c) * Q <= P * (b + d)) {
-            const i64 k = (P * b - Q * a) / (Q * c - P * d);
-            const i64 byDen = (n - b) / d;
-            const i64 step = k > byDen ? byDen : k;
+            i64 step = (P * b - Q * a) / (Q * c - P * d);
+            if (step > n - b || step * d > n - b) step = (n - b) / d;
             a += step * c;
             b += step * d;
         } else {
             const i64 num = Q * c - P * d, den = P * b - Q * a;
-            i64 step = (n - d) / b;
-            if (den != 0 && (num - 1) / den < step) step = (num - 1) / den;
+            i64 step = den == 0 ? n : (num - 1) / den;
+            if (step > n - d || step * b > n - d) step = (n - d) / b;
             c += step * a;
             d += step * b;
         }
@@ -527,13 +528,17 @@ public:
         wMaxL_ = vMaxl_ / FINl_;
         // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
         // r 2^s x 2 nHi < 2^62 needs s <= 61 - e - bits(nHi); and the
-        // precision 2^-s must stay below 1 / (16 nHi^2).
+        // precision 2^-s must stay within 4 / nHi^2, a few gaps between
+        // fractions of the sequence (each at least 1 / nHi^2).
         if (quickUsable_ && !scanN31_) {
             int e = 0, nb = 0;
             std::frexp(vMaxl_ / FINl_ + 1, &e);
             std::frexp(static_cast<long double>(nHi_), &nb);  // nHi < 2^nb
             const int s = 61 - e - nb;
-            if (s >= 2 * nb + 4 && s <= 62) shift64_ = s;
+            if (s >= 2 * nb - 2 && s <= 62) {
+                shift64_ = s;
+                shiftScale64_ = std::ldexp(1.0L, s);
+            }
         }
         const Rational ratio = F1_ / F2_;  // NC2_LS = NC1_LS x F1 / F2 makes T2 = T1
         ratioFits_ = Below2To(Num(ratio), 100) && Below2To(Den(ratio), 126);
@@ -1119,19 +1124,18 @@ private:
         i64 a = 0, b = 1, c = 1, d = 1;
         bool settled = false;
         if (quickUsable_) {
-            int x = 0;
-            const long double f = std::frexp(r, &x);  // r = f x 2^x, 1/2 <= f < 1
             if (shift64_ > 0) {
-                // P / 2^shift64_ within 2^-shift64_ of r, less than a
-                // sixteenth of the least gap between two fractions of the
-                // sequence (1 / nHi^2): a/b, c/d are r's neighbours or next
-                // to them, which SettleBracket puts right.
-                const i64 P = static_cast<i64>(std::ldexp(r, shift64_));
+                // P / 2^shift64_ within 2^-shift64_ of r, a few of the least
+                // gaps between two fractions of the sequence (1 / nHi^2):
+                // a/b, c/d are r's neighbours or a few fractions away, which
+                // SettleBracket puts right in exact tests.
+                const i64 P = static_cast<i64>(r * shiftScale64_);  // exact: a power of two
                 FareyBracket64(P, shift64_, nHi_, a, b, c, d);
                 const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
                 if (NeighboursBeyond(low, high)) return true;
                 settled = ClearlyAround(r, low, high) || SettleBracket(a, b, c, d);
-            } else if (x <= 60 && x >= -60) {
+            } else if (int x = 0; std::frexp(r, &x), x <= 60 && x >= -60) {  // r = f 2^x, 1/2 <= f < 1
+                const long double f = std::frexp(r, &x);
                 const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
                 const i128 Q = i128(1) << (64 - x);
                 FareyBracket128(P, Q, nHi_, a, b, c, d);
@@ -1849,6 +1853,7 @@ private:
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
+    long double shiftScale64_ = 1;  // 2^shift64_
     std::vector<Rational> leastMiss_;  // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
 };
 
