@@ -1212,9 +1212,17 @@ private:
         return true;
     }
 
+    // A point past the bound ends its side of the walk: in long double
+    // when it is so by the margin of NeighboursBeyond (the bound of the
+    // triple's start, which can only have fallen since), else exactly.
     void LoadF(CursorF& s) const {
         s.alive = InWindow(s.p, s.q);
-        if (s.alive) s.g = ErrorAt(s.p, s.q);
+        if (!s.alive) return;
+        if (haveLimit_ && ErrorInLongDouble(static_cast<long double>(s.p) / s.q) > limitL_) {
+            s.alive = false;
+            return;
+        }
+        s.g = ErrorAt(s.p, s.q);
     }
 
     // Every input setting of the VCO FIN x p/q, in ranking order, into the
