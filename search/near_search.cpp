@@ -57,9 +57,10 @@
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
 //     below the worst kept plan, all later ones do too.
 //  6. When N31 has few values, all above half the largest (a reference
-//     above 1,046.5 GHz), most Farey fractions have no multiple of their
-//     denominator among them, and the walk of step 4 would pass millions of
-//     them for each triple. The VCOs FIN x N2_HS x N2_LS / N31 that exist
+//     above 1,046.5 GHz; not one of a few kHz, where the largest is below
+//     16 and nearly every fraction has one), most Farey fractions have no
+//     multiple of their denominator among them, and the walk of step 4
+//     would pass millions of them for each triple. The VCOs FIN x N2_HS x N2_LS / N31 that exist
 //     are then few (about 200,000 for the chip), and they are listed once,
 //     sorted by value (then N31 up, N2_HS down: the ranking order among
 //     equal VCOs). For each triple the walk of step 4 runs over that list
@@ -495,7 +496,10 @@ public:
             throw std::invalid_argument("search ranges too wide for the nearest-plan search");
         }
         ncTop_ = r_.NcLsMax / 2;
-        scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024;
+        // Step 6 where the Farey walk would pass many fractions without an
+        // input setting; with only a few N31 (a reference of a few kHz) the
+        // sequence is short and nearly every fraction has one.
+        scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024 && nHi_ >= 16;
         vMinOverFin_ = r_.vcoMin / FIN_;
         F1d_ = ToDouble(F1_);
         F2d_ = ToDouble(F2_);
@@ -1422,20 +1426,33 @@ private:
     };
     static bool SameVco(const ListedVco& a, const ListedVco& b) { return u128(a.p) * b.q == u128(b.p) * a.q; }
     void BuildVcoList() {
-        constexpr std::size_t kMostListed = std::size_t{1} << 24;
+        constexpr u128 kMostListed = u128{1} << 24;
+        // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
+        // first, so that the list is allocated once.
+        auto range = [&](i64 n31, std::uint32_t h, u128& lo, u128& hi) {
+            const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+            const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+            lo = (num0 + den0 - 1) / den0;
+            hi = num1 / den1;
+            if (lo < 2) lo = 2;
+            if (hi > r_.N2LsMax) hi = r_.N2LsMax;
+            lo += lo & 1;
+        };
+        u128 total = 0;
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
-                // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax.
-                const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
-                const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
-                u128 lo = (num0 + den0 - 1) / den0, hi = num1 / den1;
-                if (lo < 2) lo = 2;
-                if (hi > r_.N2LsMax) hi = r_.N2LsMax;
-                lo += lo & 1;
+                u128 lo, hi;
+                range(n31, h, lo, hi);
+                if (lo <= hi) total += (hi - lo) / 2 + 1;
+            }
+        }
+        if (total > kMostListed) throw std::invalid_argument("search ranges too wide for the nearest-plan search");
+        vcos_.reserve(static_cast<std::size_t>(total));
+        for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+            for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                u128 lo, hi;
+                range(n31, h, lo, hi);
                 for (u128 l = lo; l <= hi; l += 2) {
-                    if (vcos_.size() == kMostListed) {
-                        throw std::invalid_argument("search ranges too wide for the nearest-plan search");
-                    }
                     const u64 m = static_cast<u64>(h * l);
                     vcos_.push_back(ListedVco{static_cast<double>(m) / static_cast<double>(n31), m,
                                               static_cast<std::uint32_t>(n31), h});
