@@ -11,6 +11,7 @@
 #include "cli/messages.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "cli/register_text.h"
 #include "search/chip.h"
 #include "search/frequency_text.h"
@@ -85,7 +86,7 @@ bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
     if (path == "-") {
         reading = ReadRegisterText(stdin, "standard input");
     } else {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+        std::unique_ptr<std::FILE, FileCloser> file(platform::OpenForReading(path));
         if (!file) {
             const int error = errno;
             throw UsageError("--registers", Printable(path, 80) + ": " + std::strerror(error));

@@ -6,11 +6,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/check_command.h"
 #include "cli/messages.h"
 #include "cli/output.h"
 #include "cli/plan_command.h"
+#include "cli/platform.h"
 
 #ifndef GPSDO_VERSION
 #define GPSDO_VERSION "unknown"
@@ -63,7 +65,7 @@ constexpr const char* kCheckFooter =
     "  gpsdo-dividers plan 10 125 10 --registers |\n"
     "    gpsdo-dividers check --fin 10 --registers -";
 
-int Run(int argc, char** argv, Output& out) {
+int Run(int argc, const char* const* argv, Output& out) {
     CLI::App app{"gpsdo-dividers " GPSDO_VERSION ": divider settings of the Si5328 clock multiplier.",
                  "gpsdo-dividers"};
     app.get_formatter()->column_width(26);
@@ -137,10 +139,16 @@ int Run(int argc, char** argv, Output& out) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CatchBrokenPipe();
+    platform::PrepareStreams();
     Output out;
     try {
-        return Run(argc, argv, out);
+        // The arguments as UTF-8 on every system, so that a message shows a
+        // non-ASCII argument escaped byte for byte the same everywhere.
+        const std::vector<std::string> arguments = platform::Arguments(argc, argv);
+        std::vector<const char*> pointers;
+        for (const std::string& a : arguments) pointers.push_back(a.c_str());
+        pointers.push_back(nullptr);
+        return Run(static_cast<int>(arguments.size()), pointers.data(), out);
     } catch (const UsageError& e) {
         ReportError(e.subject() + ": " + e.what_text());
         return 2;
