@@ -78,9 +78,10 @@ WriteResult WriteAll(int fd, const char* data, std::size_t size) {
             const DWORD error = GetLastError();
             r.ok = false;
             // The reader closed the pipe: ERROR_NO_DATA on Windows ("the pipe
-            // is being closed"), ERROR_BROKEN_PIPE under Wine and older
-            // systems.
-            r.readerGone = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE;
+            // is being closed"), ERROR_PIPE_NOT_CONNECTED under Wine on a
+            // POSIX pipe, ERROR_BROKEN_PIPE on some others.
+            r.readerGone = error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED ||
+                           error == ERROR_BROKEN_PIPE;
             if (!r.readerGone) r.error = WriteErrorText(error);
             break;
         }
