@@ -47,7 +47,8 @@ constexpr const char* kFooter =
 
 constexpr const char* kPlanFooter =
     "F1, F2, FIN: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a\n"
-    "unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
+    "unit, F1 and F2 below 500 and FIN below 800 are MHz, others Hz (500 is 500 Hz).\n"
+    "Unit letters are case-blind: 10mHz and 10 m are megahertz (no millihertz).\n"
     "Exit status: 0 an exact plan exists; 1 none (the nearest plans are listed,\n"
     "with their error in ppb); 2 a usage error or a number that cannot be read.\n"
     "\n"
