@@ -102,26 +102,26 @@ bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
 
 std::string U(std::uint64_t n) { return std::to_string(n); }
 
-std::string Frequency(const std::optional<mpq_class>& hz) {
+std::string Frequency(const std::optional<search::Rational>& hz) {
     if (!hz) return "undefined (a divider is 0)";
     return ExactText(*hz) + " Hz = " + MegahertzText(*hz) + " MHz";
 }
 
 struct Wanted {
-    std::optional<mpq_class> hz;        // --f1 / --f2
-    std::optional<mpq_class> error;     // (F' - F) / F, when both are known
+    std::optional<search::Rational> hz;        // --f1 / --f2
+    std::optional<search::Rational> error;     // (F' - F) / F, when both are known
 };
 
 }  // namespace
 
 int RunCheck(const CheckArguments& a, Output& out) {
-    search::FrequencyReading fin = search::ReadFrequency(a.FIN, search::FrequencyKind::Input);
+    search::FrequencyReading fin = ReadTypedFrequency(a.FIN, search::FrequencyKind::Input);
     if (!fin.ok) throw UsageError("--fin", SafeMessage(fin.error));
     Wanted wanted[2];
     const std::optional<std::string>* wantedText[2] = {&a.F1, &a.F2};
     for (int k = 0; k < 2; ++k) {
         if (!*wantedText[k]) continue;
-        search::FrequencyReading f = search::ReadFrequency(**wantedText[k], search::FrequencyKind::Output);
+        search::FrequencyReading f = ReadTypedFrequency(**wantedText[k], search::FrequencyKind::Output);
         if (!f.ok) throw UsageError(k == 0 ? "--f1" : "--f2", SafeMessage(f.error));
         wanted[k].hz = f.hertz;
     }
@@ -146,8 +146,8 @@ int RunCheck(const CheckArguments& a, Output& out) {
     if (wanted[1].hz && !hasNC2) throw UsageError("--f2", "needs NC2_LS, the divider of output 2");
 
     search::PlanCheck c = search::CheckPlan(plan, hasNC2, fin.hertz);
-    const std::optional<mpq_class>* actual[2] = {&c.F1_actual, &c.F2_actual};
-    std::vector<mpq_class> errors;
+    const std::optional<search::Rational>* actual[2] = {&c.F1_actual, &c.F2_actual};
+    std::vector<search::Rational> errors;
     for (int k = 0; k < 2; ++k) {
         if (wanted[k].hz && *actual[k]) {
             wanted[k].error = (**actual[k] - *wanted[k].hz) / *wanted[k].hz;
@@ -159,7 +159,7 @@ int RunCheck(const CheckArguments& a, Output& out) {
 
     if (json) {
         using json = nlohmann::ordered_json;
-        auto q = [](const std::optional<mpq_class>& v) { return v ? json(ExactText(*v)) : json(nullptr); };
+        auto q = [](const std::optional<search::Rational>& v) { return v ? json(ExactText(*v)) : json(nullptr); };
         json j;
         for (const auto& d : kDividers) j[d.name] = plan.*(d.field);
         if (!hasNC2) j["NC2_LS"] = nullptr;

@@ -11,8 +11,8 @@ namespace cli {
 
 namespace {
 
-mpq_class ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
-    search::FrequencyReading r = search::ReadFrequency(text, kind);
+search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
+    search::FrequencyReading r = ReadTypedFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }
@@ -55,6 +55,13 @@ PlanRequest ReadArguments(const PlanArguments& a) {
     return q;
 }
 
+// --max-error bounds the nearest plans only: when they are not listed, say
+// so rather than drop the bound without a word.
+void NoticeUnusedBound(const PlanRequest& q, bool exact) {
+    if (q.maxError && exact && !q.near)
+        ReportError("--max-error: not used: exact plans exist; it bounds the nearest plans, listed with --near");
+}
+
 }  // namespace
 
 std::string NoPlanText(search::NoPlanReason reason) {
@@ -79,6 +86,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         // holds the nearest plans instead, under their own header.
         report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, 0, 0);
         if (report.exact.exactPlans > 0) {
+            NoticeUnusedBound(q, true);
             StreamCsv(q, out);
             return FinishOutput(out, 0);
         }
@@ -86,11 +94,12 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, q.best, q.all ? SIZE_MAX : q.best);
     }
     const bool exact = report.exact.exactPlans > 0;
+    NoticeUnusedBound(q, exact);
 
     report.nearListed = q.near || !exact;
     if (report.nearListed) {
         report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError);
-        std::vector<mpq_class> errors;
+        std::vector<search::Rational> errors;
         for (const auto& n : report.near) errors.push_back(n.error);
         report.nearDecimals = PpbDecimals(errors);
     }
