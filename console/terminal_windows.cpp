@@ -1,11 +1,14 @@
 // The Windows console behind the screen and the keyboard.
 //
-// The grid is drawn with the console's cell functions: each run of cells goes
-// out as one WriteConsoleOutputW of characters with their 16-colour
-// attributes, a scroll is ScrollConsoleScreenBufferW, a clear two fills. No
-// text is ever written for the console to interpret, so nothing typed can act
-// as a control, and the same calls work in the classic console host, in
-// Windows Terminal (through ConPTY) and under Wine.
+// The grid is drawn with the console's cell functions: the rows that changed
+// go out together, characters with their 16-colour attributes, in one
+// WriteConsoleOutputW when the program waits for a key; a clear is two fills.
+// A scroll marks every row as changed rather than moving the console's
+// buffer: Wine's console in a terminal does not pass a moved buffer on to
+// the terminal, and the one write costs no more. No text is ever written for
+// the console to interpret, so nothing typed can act as a control, and the
+// same calls work in the classic console host, in Windows Terminal (through
+// ConPTY) and under Wine.
 //
 // Keys are the console's own input records (ReadConsoleInputW) in raw mode:
 // no line editing, no echo, Ctrl+C an ordinary key. A console that still
@@ -98,14 +101,49 @@ std::pair<int, int> BufferSize() {
     return {info.dwSize.X, info.dwSize.Y};
 }
 
-// Cells from (column, row) on, count of them, all on one row, in one call.
-void WriteCells(int column, int row, int count) {
-    std::vector<CHAR_INFO> run(static_cast<size_t>(count));
-    const Cell* cell = &CellAt(column, row);
-    for (int i = 0; i < count; ++i) run[static_cast<size_t>(i)] = CellInfo(cell[i]);
-    SMALL_RECT area{static_cast<SHORT>(column - 1), static_cast<SHORT>(row - 1),
-                    static_cast<SHORT>(column - 1 + count - 1), static_cast<SHORT>(row - 1)};
-    ::WriteConsoleOutputW(screen, run.data(), COORD{static_cast<SHORT>(count), 1}, COORD{0, 0}, &area);
+// The rows drawn since the last flush, first to last (0: none). They go to
+// the console together, in one call, when the program waits for a key: a
+// report of many lines and scrolls costs one write.
+int dirtyFirst = 0;
+int dirtyLast = 0;
+
+void MarkRows(int first, int last) {
+    if (dirtyFirst == 0) {
+        dirtyFirst = first;
+        dirtyLast = last;
+    } else {
+        dirtyFirst = std::min(dirtyFirst, first);
+        dirtyLast = std::max(dirtyLast, last);
+    }
+}
+
+// The console takes at most this many cells in one call (its buffer for a
+// call is 64 KiB on older Windows).
+constexpr int kCellsPerCall = 8000;
+
+// The staged rows, cells and attributes together: in one call for a screen
+// of up to kCellsPerCall cells, in as few as hold them for a larger one.
+void WriteStagedRows() {
+    if (dirtyFirst == 0) return;
+    const ConsoleState& s = Screen();
+    int first = std::max(dirtyFirst, 1), last = std::min(dirtyLast, s.rows);
+    dirtyFirst = dirtyLast = 0;
+    const int rowsPerCall = std::max(1, kCellsPerCall / s.columns);
+    std::vector<CHAR_INFO> cells;
+    for (int top = first; top <= last; top += rowsPerCall) {
+        int bottom = std::min(last, top + rowsPerCall - 1);
+        cells.assign(static_cast<size_t>(s.columns) * static_cast<size_t>(bottom - top + 1), CHAR_INFO{});
+        size_t i = 0;
+        for (int row = top; row <= bottom; ++row) {
+            const Cell* cell = &CellAt(1, row);
+            for (int column = 0; column < s.columns; ++column) cells[i++] = CellInfo(cell[column]);
+        }
+        SMALL_RECT area{0, static_cast<SHORT>(top - 1), static_cast<SHORT>(s.columns - 1),
+                        static_cast<SHORT>(bottom - 1)};
+        ::WriteConsoleOutputW(screen, cells.data(),
+                              COORD{static_cast<SHORT>(s.columns), static_cast<SHORT>(bottom - top + 1)},
+                              COORD{0, 0}, &area);
+    }
 }
 
 void ShowCursor(bool visible) {
@@ -266,6 +304,11 @@ bool StartConsole() {
                                ENABLE_MOUSE_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
     raw |= ENABLE_WINDOW_INPUT;
     if (::SetConsoleMode(keys, raw)) inputModeChanged = true;
+    // Wine's console in a terminal takes the terminal's keys raw only once
+    // the input is first waited on; until then the terminal itself would echo
+    // and edit what is typed. A look now makes that happen before anything
+    // is drawn, so that keys typed at the first prompt are never lost.
+    ::WaitForSingleObject(keys, 0);
     return true;
 }
 
@@ -375,33 +418,31 @@ bool PullTerminalInput() {
 void DetachRenderer() {
     screen = INVALID_HANDLE_VALUE;
     drawn = false;
+    dirtyFirst = dirtyLast = 0;
 }
 
 bool RendererAttached() { return Attached(); }
 
-void DrawCells(int column, int row, int count) {
+void DrawCells(int, int row, int count) {
     if (count <= 0 || !Attached()) return;
     drawn = true;
-    WriteCells(column, row, count);
+    MarkRows(row, row);
 }
 
 void DrawScroll() {
     if (!Attached()) return;
     drawn = true;
-    const ConsoleState& s = Screen();
-    SMALL_RECT whole{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
-    CHAR_INFO blank{};
-    blank.Char.UnicodeChar = L' ';
-    blank.Attributes = CurrentAttribute();
-    // Everything moves up one row; the row left free at the bottom is blank.
-    ::ScrollConsoleScreenBufferW(screen, &whole, &whole, COORD{0, -1}, &blank);
+    // Every row has moved.
+    MarkRows(1, Screen().rows);
 }
 
 void DrawClear() {
     if (!Attached()) return;
     drawn = true;
+    // Whatever was staged is blank now: one fill of the characters, one of
+    // the attributes, the cursor hidden while they sweep over the screen.
+    dirtyFirst = dirtyLast = 0;
     const ConsoleState& s = Screen();
-    // The cursor is hidden while the fill sweeps over the screen.
     bool wasShown = shownVisible != 0;
     if (wasShown) ShowCursor(false);
     DWORD cells = static_cast<DWORD>(s.columns) * static_cast<DWORD>(s.rows);
@@ -415,13 +456,13 @@ void DrawWholeScreen() {
     if (!Attached()) return;
     drawn = true;
     shownAttribute = shownVisible = shownColumn = shownRow = -1;
-    const ConsoleState& s = Screen();
-    for (int row = 1; row <= s.rows; ++row) WriteCells(1, row, s.columns);
+    MarkRows(1, Screen().rows);
 }
 
 void FlushScreen() {
     if (!Attached() || !drawn) return;
     const ConsoleState& s = Screen();
+    WriteStagedRows();
     UseAttribute(CurrentAttribute());
     if (s.cursorVisible) {
         auto [column, row] = CursorPosition();
@@ -434,16 +475,19 @@ void DrawFinalCursor() {
     if (!Attached()) return;
     if (drawn) {
         const ConsoleState& s = Screen();
+        WriteStagedRows();
         UseAttribute(CurrentAttribute());
-        auto [column, row] = CursorPosition();
-        PlaceCursor(column, row);
         if (s.scrollPending) {
             // Below the full last row, as a line end there would put it: the
             // screen moves up one row and the cursor starts the blank row.
-            DrawScroll();
-            shownColumn = -1;
-            PlaceCursor(1, s.rows);
+            SMALL_RECT whole{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
+            CHAR_INFO blank{};
+            blank.Char.UnicodeChar = L' ';
+            blank.Attributes = CurrentAttribute();
+            ::ScrollConsoleScreenBufferW(screen, &whole, &whole, COORD{0, -1}, &blank);
         }
+        auto [column, row] = CursorPosition();
+        PlaceCursor(column, row);
     }
     ShowCursor(true);
 }

@@ -170,6 +170,7 @@ std::string ScreenDifferences(const Session& a, const Session& b, int skipRow) {
 }
 
 TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kPasteMarksArePosix;
     constexpr std::string_view kPasted = "[31m[2J";
     Session s;
     ASSERT_NO_FATAL_FAILURE(StartProgram(s));
@@ -224,6 +225,7 @@ TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {
 }
 
 TEST(Paste, MarkingEndsWhenTheProgramIsEndedBySignal) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     for (int signal : {SIGTERM, SIGHUP}) {
         Session s;
         ASSERT_NO_FATAL_FAILURE(StartProgram(s));
@@ -295,6 +297,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, OtherKey,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Terminal, TerminateSignalPutsTheModesBack) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     Session s;
     ASSERT_NO_FATAL_FAILURE(StartProgram(s));
     ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();

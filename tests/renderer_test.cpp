@@ -1,5 +1,5 @@
-// The terminal renderer of POSIX systems: what bytes reach the terminal,
-// replayed on a small terminal model and compared with the grid.
+// The POSIX renderer: the bytes it sends make an ECMA-48 terminal show what
+// the grid holds, and no more than what changed.
 #include <gtest/gtest.h>
 
 #include <cctype>

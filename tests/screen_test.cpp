@@ -1,5 +1,6 @@
 // The screen grid (wrapping, deferred scroll, tabs, colours, cursor) and what
-// a cell looks like; the terminal renderer's bytes are in renderer_test.cpp.
+// a cell looks like on the screen. The bytes the POSIX renderer sends are
+// tested in renderer_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -170,6 +170,18 @@ std::string ProgramPath() {
     return program != nullptr && *program != '\0' ? program : GPSDO_PROGRAM;
 }
 
+#ifndef GPSDO_UNDER_WINE
+#define GPSDO_UNDER_WINE 0
+#endif
+
+bool RunsUnderWine() {
+    const char* wine = std::getenv("GPSDO_E2E_UNDER_WINE");
+    if (wine != nullptr && *wine != '\0') return std::string_view(wine) != "0";
+    return GPSDO_UNDER_WINE != 0;
+}
+
+int Scaled(int timeoutMs) { return RunsUnderWine() ? timeoutMs * kWineTimeScale : timeoutMs; }
+
 Session::~Session() {
     if (pid_ > 0 && !status_) {
         if (programPid_ > 0 && programPid_ != pid_) kill(programPid_, SIGKILL);
@@ -384,6 +396,7 @@ void Session::Type(std::string_view bytes) {
 }
 
 bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
+    timeoutMs = Scaled(timeoutMs);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (master_ < 0) {
         // Hung up: nothing to take in, only the end of the program to see.
@@ -414,6 +427,9 @@ bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
 
 bool Session::WaitForQuiet(int quietMs, int timeoutMs) {
     if (master_ < 0) return false;
+    // Wine's console passes the screen on to the terminal a little later.
+    if (RunsUnderWine()) quietMs *= 2;
+    timeoutMs = Scaled(timeoutMs);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int left = MillisecondsUntil(deadline);
@@ -470,6 +486,10 @@ ScreenCell Session::CellAt(int column, int row) const {
     result.foreground = ColorNumber(cell.fg, true);
     result.background = ColorNumber(cell.bg, false);
     if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+    if (RunsUnderWine()) {
+        if (result.foreground == kDefaultColor) result.foreground = 7;
+        if (result.background == kDefaultColor) result.background = 0;
+    }
     return result;
 }
 

@@ -58,6 +58,15 @@ struct LaunchOptions {
 // named by GPSDO_E2E_PROGRAM.
 std::string ProgramPath();
 
+// The program is the Windows build under Wine (the build's choice, or
+// GPSDO_E2E_UNDER_WINE=1); ProgramPath() is then a script that execs Wine
+// with it. Wine's console, started in the pseudo-terminal, draws the
+// console's cells into it, the console's default colours (7 on 0) as the
+// terminal's default colours, which the harness reads back as 7 and 0.
+// Everything the tests wait for may take kWineTimeScale times as long.
+bool RunsUnderWine();
+inline constexpr int kWineTimeScale = 6;
+
 struct ScreenCell {
     std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide character
     std::u32string chars;
