@@ -102,14 +102,14 @@ bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
 
 std::string U(std::uint64_t n) { return std::to_string(n); }
 
-std::string Frequency(const std::optional<mpq_class>& hz) {
+std::string Frequency(const std::optional<search::Rational>& hz) {
     if (!hz) return "undefined (a divider is 0)";
     return ExactText(*hz) + " Hz = " + MegahertzText(*hz) + " MHz";
 }
 
 struct Wanted {
-    std::optional<mpq_class> hz;        // --f1 / --f2
-    std::optional<mpq_class> error;     // (F' - F) / F, when both are known
+    std::optional<search::Rational> hz;        // --f1 / --f2
+    std::optional<search::Rational> error;     // (F' - F) / F, when both are known
 };
 
 }  // namespace
@@ -146,8 +146,8 @@ int RunCheck(const CheckArguments& a, Output& out) {
     if (wanted[1].hz && !hasNC2) throw UsageError("--f2", "needs NC2_LS, the divider of output 2");
 
     search::PlanCheck c = search::CheckPlan(plan, hasNC2, fin.hertz);
-    const std::optional<mpq_class>* actual[2] = {&c.F1_actual, &c.F2_actual};
-    std::vector<mpq_class> errors;
+    const std::optional<search::Rational>* actual[2] = {&c.F1_actual, &c.F2_actual};
+    std::vector<search::Rational> errors;
     for (int k = 0; k < 2; ++k) {
         if (wanted[k].hz && *actual[k]) {
             wanted[k].error = (**actual[k] - *wanted[k].hz) / *wanted[k].hz;
@@ -159,7 +159,7 @@ int RunCheck(const CheckArguments& a, Output& out) {
 
     if (json) {
         using json = nlohmann::ordered_json;
-        auto q = [](const std::optional<mpq_class>& v) { return v ? json(ExactText(*v)) : json(nullptr); };
+        auto q = [](const std::optional<search::Rational>& v) { return v ? json(ExactText(*v)) : json(nullptr); };
         json j;
         for (const auto& d : kDividers) j[d.name] = plan.*(d.field);
         if (!hasNC2) j["NC2_LS"] = nullptr;

@@ -16,7 +16,7 @@ namespace {
 using json = nlohmann::ordered_json;
 using search::ExactText;
 
-json PlanObject(const search::Plan& p, const mpq_class& FIN) {
+json PlanObject(const search::Plan& p, const search::Rational& FIN) {
     return json{{"f3", ExactText(search::F3Of(p, FIN))},
                 {"N31", p.N31},
                 {"N2_HS", p.N2_HS},
@@ -48,7 +48,7 @@ void WriteJson(const PlanReport& r, Output& out) {
                             {"VCO", ExactText(s.setting.VCO)},
                             {"plans", s.plans},
                             {"best",
-                             {{"f3", ExactText(q.FIN / mpq_class(s.best.N31))},
+                             {{"f3", ExactText(q.FIN / search::Rational(s.best.N31))},
                               {"N31", s.best.N31},
                               {"N2_HS", s.best.N2_HS},
                               {"N2_LS", s.best.N2_LS}}}});

@@ -11,23 +11,19 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-mpz_class PowerOfTen(unsigned long n) {
-    mpz_class p;
-    mpz_ui_pow_ui(p.get_mpz_t(), 10, n);
-    return p;
+search::Integer PowerOfTen(unsigned long n) {
+    return search::TenToThe(n);
 }
 
 // round(|x|), half up, for x >= 0.
-mpz_class RoundHalfUp(const mpq_class& x) {
-    mpq_class shifted = x + mpq_class(1, 2);
-    mpz_class q;
-    mpz_fdiv_q(q.get_mpz_t(), shifted.get_num_mpz_t(), shifted.get_den_mpz_t());
-    return q;
+search::Integer RoundHalfUp(const search::Rational& x) {
+    search::Rational shifted = x + search::Rational(1, 2);
+    return search::FloorDiv(search::Num(shifted), search::Den(shifted));
 }
 
 // |fraction| x 1e9 x 10^decimals, rounded.
-mpz_class ScaledPpb(const mpq_class& fraction, int decimals) {
-    mpq_class x = abs(fraction) * mpq_class(PowerOfTen(9 + static_cast<unsigned long>(decimals)));
+search::Integer ScaledPpb(const search::Rational& fraction, int decimals) {
+    search::Rational x = abs(fraction) * search::Rational(PowerOfTen(9 + static_cast<unsigned long>(decimals)));
     return RoundHalfUp(x);
 }
 
@@ -105,18 +101,18 @@ PpbReading ReadPpb(std::string_view text) {
         r.error = "too many digits";
         return r;
     }
-    mpq_class value{mpz_class(digits, 10)};
+    search::Rational value{search::IntegerFromDecimal(digits)};
     long scale = exponent - fractionDigits - 9;  // ppb -> fraction
-    if (scale >= 0) value *= mpq_class(PowerOfTen(static_cast<unsigned long>(scale)));
-    else value /= mpq_class(PowerOfTen(static_cast<unsigned long>(-scale)));
-    value.canonicalize();
+    if (scale >= 0) value *= search::Rational(PowerOfTen(static_cast<unsigned long>(scale)));
+    else value /= search::Rational(PowerOfTen(static_cast<unsigned long>(-scale)));
+    search::Canonicalize(value);
     r.ok = true;
     r.fraction = value;
     return r;
 }
 
-int PpbDecimals(const std::vector<mpq_class>& errors) {
-    std::vector<mpq_class> sorted;
+int PpbDecimals(const std::vector<search::Rational>& errors) {
+    std::vector<search::Rational> sorted;
     sorted.reserve(errors.size());
     for (const auto& e : errors) sorted.push_back(abs(e));
     std::sort(sorted.begin(), sorted.end());
@@ -124,9 +120,9 @@ int PpbDecimals(const std::vector<mpq_class>& errors) {
     constexpr int kMost = 40;
     for (int d = 3; d < kMost; ++d) {
         bool enough = true;
-        mpz_class previous = -1;
+        search::Integer previous = -1;
         for (const auto& e : sorted) {
-            mpz_class s = ScaledPpb(e, d);
+            search::Integer s = ScaledPpb(e, d);
             if ((e != 0 && s == 0) || s == previous) {
                 enough = false;
                 break;
@@ -138,9 +134,9 @@ int PpbDecimals(const std::vector<mpq_class>& errors) {
     return kMost;
 }
 
-std::string PpbText(const mpq_class& fraction, int decimals) {
+std::string PpbText(const search::Rational& fraction, int decimals) {
     if (fraction == 0) return "0";
-    std::string digits = ScaledPpb(fraction, decimals).get_str();
+    std::string digits = search::DecimalText(ScaledPpb(fraction, decimals));
     if (digits.size() <= static_cast<std::size_t>(decimals))
         digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
     if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
@@ -158,22 +154,21 @@ std::string Grouped(std::uint64_t n) {
     return out;
 }
 
-std::string MegahertzText(const mpq_class& hertz) {
-    return search::ExactText(hertz / mpq_class(1'000'000));
+std::string MegahertzText(const search::Rational& hertz) {
+    return search::ExactText(hertz / search::Rational(1'000'000));
 }
 
-PlanValueText::PlanValueText(const mpq_class& FIN) : fin_(FIN) {
-    if (fin_.get_den() == 1 && fin_ > 0 && fin_.get_num().fits_ulong_p() &&
-        sizeof(unsigned long) == sizeof(std::uint64_t)) {
+PlanValueText::PlanValueText(const search::Rational& FIN) : fin_(FIN) {
+    if (search::Den(fin_) == 1 && fin_ > 0 && search::FitsU64(search::Num(fin_))) {
         finWhole_ = true;
-        finHz_ = fin_.get_num().get_ui();
+        finHz_ = search::ToU64(search::Num(fin_));
     }
 }
 
 const std::string& PlanValueText::F3(std::uint32_t N31) {
     if (N31 != lastN31_ || lastF3_.empty()) {
         lastN31_ = N31;
-        lastF3_ = search::ExactText(fin_ / mpq_class(N31));
+        lastF3_ = search::ExactText(fin_ / search::Rational(N31));
     }
     return lastF3_;
 }
@@ -190,7 +185,7 @@ std::string PlanValueText::Vco(std::uint64_t N2, std::uint32_t N31) {
             }
         }
     }
-    return search::ExactText(fin_ * mpq_class(mpz_class(static_cast<unsigned long>(N2))) / mpq_class(N31));
+    return search::ExactText(fin_ * search::Rational(search::Integer(static_cast<unsigned long>(N2))) / search::Rational(N31));
 }
 
 }  // namespace cli

@@ -2,7 +2,7 @@
 // and writes (errors in ppb, grouped counts, exact values fast).
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <cstdint>
 #include <string>
@@ -23,7 +23,7 @@ WholeReading ReadWhole(std::string_view text, std::uint64_t max);
 
 struct PpbReading {
     bool ok = false;
-    mpq_class fraction;  // the bound as a fraction: ppb / 1e9
+    search::Rational fraction;  // the bound as a fraction: ppb / 1e9
     std::string error;
 };
 
@@ -34,16 +34,16 @@ PpbReading ReadPpb(std::string_view text);
 // Errors in parts per billion as text with a fixed number of decimals, the
 // fewest (at least 3) that tell apart every two different errors of a list
 // and show every error that is not zero as not zero.
-int PpbDecimals(const std::vector<mpq_class>& errors);
+int PpbDecimals(const std::vector<search::Rational>& errors);
 // `fraction` (a relative error, may be negative) x 1e9, rounded to
 // `decimals` places, half away from zero; exactly 0 is "0".
-std::string PpbText(const mpq_class& fraction, int decimals);
+std::string PpbText(const search::Rational& fraction, int decimals);
 
 // 11646105 -> "11,646,105", for counts in sentences.
 std::string Grouped(std::uint64_t n);
 
 // An exact value in MHz: the hertz value / 10^6, as search::ExactText writes.
-std::string MegahertzText(const mpq_class& hertz);
+std::string MegahertzText(const search::Rational& hertz);
 
 // search::ExactText for the two values of every streamed plan, f3 = FIN / N31
 // and VCO = FIN x N2 / N31, with a fast way for whole numbers of hertz and
@@ -51,12 +51,12 @@ std::string MegahertzText(const mpq_class& hertz);
 // text as search::ExactText.
 class PlanValueText {
 public:
-    explicit PlanValueText(const mpq_class& FIN);
+    explicit PlanValueText(const search::Rational& FIN);
     const std::string& F3(std::uint32_t N31);
     std::string Vco(std::uint64_t N2, std::uint32_t N31);
 
 private:
-    mpq_class fin_;
+    search::Rational fin_;
     bool finWhole_ = false;       // FIN is a whole number below 2^64
     std::uint64_t finHz_ = 0;
     std::uint32_t lastN31_ = 0;

@@ -11,7 +11,7 @@ namespace cli {
 
 namespace {
 
-mpq_class ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
+search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
     search::FrequencyReading r = search::ReadFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
@@ -30,7 +30,7 @@ void SearchNearest(PlanReport& report) {
     report.nearListed = q.near || report.exact.exactPlans == 0;
     if (!report.nearListed) return;
     report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError);
-    std::vector<mpq_class> errors;
+    std::vector<search::Rational> errors;
     for (const auto& n : report.near) errors.push_back(n.error);
     report.nearDecimals = PpbDecimals(errors);
 }

@@ -2,7 +2,7 @@
 // for a person (text) or a script (JSON, CSV), and the register values of one.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <cstddef>
 #include <optional>
@@ -33,12 +33,12 @@ struct PlanArguments {
 
 // The arguments read.
 struct PlanRequest {
-    mpq_class F1, F2, FIN;
+    search::Rational F1, F2, FIN;
     std::size_t best = 10;
     bool all = false;
     Format format = Format::Text;
     bool near = false;  // asked for with --near
-    std::optional<mpq_class> maxError;
+    std::optional<search::Rational> maxError;
     std::string maxErrorPpb;  // --max-error as the user typed it, made safe to show
     bool registers = false;
     std::size_t pick = 1;

@@ -18,7 +18,7 @@ using search::ExactText;
 
 std::string U(std::uint64_t n) { return std::to_string(n); }
 
-std::string HertzAndMegahertz(const mpq_class& hz) {
+std::string HertzAndMegahertz(const search::Rational& hz) {
     return ExactText(hz) + " Hz = " + MegahertzText(hz) + " MHz";
 }
 
@@ -28,7 +28,7 @@ void WriteInputs(const PlanRequest& q, Output& out) {
     out << "FIN  " << HertzAndMegahertz(q.FIN) << "\n";
 }
 
-std::vector<std::string> PlanCells(const search::Plan& p, const mpq_class& FIN) {
+std::vector<std::string> PlanCells(const search::Plan& p, const search::Rational& FIN) {
     return {ExactText(search::F3Of(p, FIN)), U(p.N31),    U(p.N2_HS),  U(p.N2_LS),
             U(p.N1_HS),                      U(p.NC1_LS), U(p.NC2_LS), ExactText(search::VcoOf(p, FIN))};
 }
@@ -73,7 +73,7 @@ void WriteOutputSettings(const PlanReport& r, Output& out) {
     std::size_t rank = 0;
     for (const auto& s : e.outputSettings) {
         t.Add({U(++rank), U(s.setting.N1_HS), U(s.setting.NC1_LS), U(s.setting.NC2_LS), ExactText(s.setting.VCO),
-               U(s.plans), ExactText(r.request.FIN / mpq_class(s.best.N31)), U(s.best.N31), U(s.best.N2_HS),
+               U(s.plans), ExactText(r.request.FIN / search::Rational(s.best.N31)), U(s.best.N31), U(s.best.N2_HS),
                U(s.best.N2_LS)});
     }
     t.Write(out);

@@ -35,17 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!ShowsSafely(reading.error)) Fail("message not safe to show", text, reading.error);
         return 0;
     }
-    if (reading.hertz <= 0) Fail("a value read is not above zero", text, reading.hertz.get_str());
-    mpq_class reduced = reading.hertz;
-    reduced.canonicalize();
-    if (reduced.get_num() != reading.hertz.get_num() || reduced.get_den() != reading.hertz.get_den())
-        Fail("a value read is not reduced", text, reading.hertz.get_str());
+    if (reading.hertz <= 0) Fail("a value read is not above zero", text, search::DecimalText(reading.hertz));
+    search::Rational reduced = reading.hertz;
+    search::Canonicalize(reduced);
+    if (search::Num(reduced) != search::Num(reading.hertz) || search::Den(reduced) != search::Den(reading.hertz))
+        Fail("a value read is not reduced", text, search::DecimalText(reading.hertz));
 
     // The exact text reads back, within the reader's own length limits.
     const std::string exact = search::ExactText(reading.hertz);
     if (exact.size() > 900) return 0;
     const search::FrequencyReading back = search::ReadFrequency(exact + " Hz", kind);
     if (!back.ok || back.hertz != reading.hertz)
-        Fail("the exact text does not read back", text, exact + " -> " + (back.ok ? back.hertz.get_str() : back.error));
+        Fail("the exact text does not read back", text, exact + " -> " + (back.ok ? search::DecimalText(back.hertz) : back.error));
     return 0;
 }

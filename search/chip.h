@@ -3,7 +3,7 @@
 // dividers are integers.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <cstdint>
 
@@ -34,7 +34,7 @@ struct OutputSetting {
     std::uint32_t N1_HS = 0;
     std::uint32_t NC1_LS = 0;
     std::uint32_t NC2_LS = 0;
-    mpq_class VCO;
+    Rational VCO;
 };
 
 // One whole setting of the six dividers.
@@ -48,15 +48,15 @@ struct Plan {
 };
 
 // What a plan's dividers give from the reference FIN, exactly.
-inline mpq_class F3Of(const Plan& p, const mpq_class& FIN) { return FIN / p.N31; }
-inline mpq_class VcoOf(const Plan& p, const mpq_class& FIN) {
-    return FIN * mpz_class(std::uint64_t{p.N2_HS} * p.N2_LS) / p.N31;
+inline Rational F3Of(const Plan& p, const Rational& FIN) { return FIN / p.N31; }
+inline Rational VcoOf(const Plan& p, const Rational& FIN) {
+    return FIN * Integer(std::uint64_t{p.N2_HS} * p.N2_LS) / p.N31;
 }
-inline mpq_class F1Of(const Plan& p, const mpq_class& FIN) {
-    return VcoOf(p, FIN) / mpz_class(std::uint64_t{p.N1_HS} * p.NC1_LS);
+inline Rational F1Of(const Plan& p, const Rational& FIN) {
+    return VcoOf(p, FIN) / Integer(std::uint64_t{p.N1_HS} * p.NC1_LS);
 }
-inline mpq_class F2Of(const Plan& p, const mpq_class& FIN) {
-    return VcoOf(p, FIN) / mpz_class(std::uint64_t{p.N1_HS} * p.NC2_LS);
+inline Rational F2Of(const Plan& p, const Rational& FIN) {
+    return VcoOf(p, FIN) / Integer(std::uint64_t{p.N1_HS} * p.NC2_LS);
 }
 
 }  // namespace search

@@ -50,19 +50,17 @@ static_assert(kVcoMaxHz / (kF3MinHz * kHsMin) < kLsMax, "N2_LS <= 2^20 follows f
 constexpr int kN31Shift = 28;                       // class < 2^23: 8 x (2^19 + 1) settings at most
 
 // floor and ceil of a rational >= 0, as an integer no larger than `limit`.
-u64 FloorAtMost(const mpq_class& value, u64 limit) {
-    mpz_class f;
-    mpz_fdiv_q(f.get_mpz_t(), value.get_num_mpz_t(), value.get_den_mpz_t());
+u64 FloorAtMost(const Rational& value, u64 limit) {
+    const Integer f = FloorDiv(Num(value), Den(value));
     if (f < 0) return 0;
     if (f > limit) return limit;
-    return f.get_ui();
+    return ToU64(f);
 }
-u64 CeilAtMost(const mpq_class& value, u64 limit) {
-    mpz_class c;
-    mpz_cdiv_q(c.get_mpz_t(), value.get_num_mpz_t(), value.get_den_mpz_t());
+u64 CeilAtMost(const Rational& value, u64 limit) {
+    const Integer c = CeilDiv(Num(value), Den(value));
     if (c < 0) return 0;
     if (c > limit) return limit;
-    return c.get_ui();
+    return ToU64(c);
 }
 
 // n / d for n < 2^21 and 1 <= d <= 22 with one multiplication: with
@@ -115,7 +113,7 @@ struct Setting {
 
 class ExactSearch {
 public:
-    ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN);
+    ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN);
 
     u64 exactPlans = 0;
     u64 inWindow = 0;
@@ -145,46 +143,46 @@ public:
 private:
     void Count(Setting& s, u64 c1, u64 v1) const;
 
-    mpq_class F1_;
+    Rational F1_;
     u32 a_ = 0, b_ = 0;
     u64 u_ = 0, v_ = 0;
     u32 nLo_ = 0, nHi_ = 0;
 };
 
-ExactSearch::ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN) : F1_(F1) {
-    if (sgn(F1) <= 0 || sgn(F2) <= 0 || sgn(FIN) <= 0) return;
-    const mpq_class ratio = F2 / F1;
-    if (ratio.get_num() > kLsMax || ratio.get_den() > kLsMax) return;
-    a_ = static_cast<u32>(ratio.get_num().get_ui());
-    b_ = static_cast<u32>(ratio.get_den().get_ui());
+ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN) : F1_(F1) {
+    if (Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return;
+    const Rational ratio = F2 / F1;
+    if (Num(ratio) > kLsMax || Den(ratio) > kLsMax) return;
+    a_ = static_cast<u32>(ToU64(Num(ratio)));
+    b_ = static_cast<u32>(ToU64(Den(ratio)));
     const bool mOneWorks = (a_ == 1 || a_ % 2 == 0) && (b_ == 1 || b_ % 2 == 0);
     const u64 mCap = kLsMax / std::max(a_, b_);
 
     // The input side's limits, or none when no VCO can be reached.
     bool inputPossible = false;
-    const mpq_class perFin = F1 / FIN;
-    if (perFin.get_num() <= kN2Max && perFin.get_den() <= kVMax) {
-        u_ = perFin.get_num().get_ui();
-        v_ = perFin.get_den().get_ui();
+    const Rational perFin = F1 / FIN;
+    if (Num(perFin) <= kN2Max && Den(perFin) <= kVMax) {
+        u_ = ToU64(Num(perFin));
+        v_ = ToU64(Den(perFin));
         nLo_ = static_cast<u32>(std::max<u64>(1, CeilAtMost(FIN / kF3MaxHz, u64{kN31Max} + 1)));
         nHi_ = static_cast<u32>(FloorAtMost(FIN / kF3MinHz, kN31Max));
         inputPossible = nLo_ <= nHi_;
     }
 
-    const mpq_class vcoMin{mpz_class(kVcoMinHz)}, vcoMax{mpz_class(kVcoMaxHz)};
-    const mpq_class twiceMid{mpz_class(2 * kVcoMidHz)};
+    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)};
+    const Rational twiceMid{Integer(2 * kVcoMidHz)};
     constexpr u64 kMLimit = u64{kLsMax} * 2;
     constexpr u64 kTLimit = u64{kLsMax} * 8;
     // For each N1_HS, VCO = c m with m from mLo to mHi.
     struct Range {
-        mpq_class c;
+        Rational c;
         u64 mLo = 0, mHi = 0;
     };
     Range ranges[kHsMax + 1];
     u64 upTo = 0;  // at most this many settings
     for (u32 n1 = kHsMax; n1 >= kHsMin; --n1) {
         Range& r = ranges[n1];
-        r.c = F1 * mpz_class(u64{n1} * a_);
+        r.c = F1 * Integer(u64{n1} * a_);
         r.mLo = CeilAtMost(vcoMin / r.c, kMLimit);
         r.mHi = std::min(FloorAtMost(vcoMax / r.c, kMLimit), mCap);
         if (r.mLo <= r.mHi) upTo += (r.mHi - r.mLo) / 2 + 2;
@@ -196,7 +194,7 @@ ExactSearch::ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_cla
     bool classOpen = false;
     for (u32 n1 = kHsMax; n1 >= kHsMin; --n1) {
         const Range& r = ranges[n1];
-        const mpq_class& c = r.c;
+        const Rational& c = r.c;
         ms.clear();
         if (mOneWorks && r.mLo <= 1 && 1 <= r.mHi) ms.push_back(1);
         for (u64 m = std::max<u64>(2, r.mLo + (r.mLo & 1)); m <= r.mHi; m += 2) ms.push_back(static_cast<u32>(m));
@@ -205,9 +203,9 @@ ExactSearch::ExactSearch(const mpq_class& F1, const mpq_class& F2, const mpq_cla
 
         // |c m1 - mid| < |c m2 - mid| exactly when (m1 - m2)(m1 + m2 - T) < 0
         // with T = 2 mid / c: only floor(T) and whether T is whole matter.
-        const mpq_class T = twiceMid / c;
+        const Rational T = twiceMid / c;
         const u64 floorT = FloorAtMost(T, kTLimit);
-        const bool wholeT = T.get_den() == 1 && floorT < kTLimit;
+        const bool wholeT = Den(T) == 1 && floorT < kTLimit;
         // ms[0..split) lie at or below the middle, ms[split..) above it.
         const std::size_t split = static_cast<std::size_t>(
             std::partition_point(ms.begin(), ms.end(), [&](u32 m) { return 2 * u64{m} <= floorT; }) -
@@ -338,7 +336,7 @@ RankedOutputSetting ExactSearch::Ranked(const Setting& s) const {
     r.setting.N1_HS = s.n1;
     r.setting.NC1_LS = a_ * s.m;
     r.setting.NC2_LS = b_ * s.m;
-    r.setting.VCO = F1_ * mpz_class(u64{s.n1} * a_ * s.m);
+    r.setting.VCO = F1_ * Integer(u64{s.n1} * a_ * s.m);
     r.plans = s.plans;
     const Plan best = PlanOf(s, s.k0, s.h0);
     r.best.N31 = best.N31;
@@ -402,7 +400,7 @@ private:
 
 }  // namespace
 
-ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                  std::size_t bestPlans, std::size_t bestOutputSettings) {
     const ExactSearch search(F1, F2, FIN);
     ExactSearchResult result;
@@ -448,7 +446,7 @@ ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const
     return result;
 }
 
-void ForEachExactPlan(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN,
                       const std::function<bool(const Plan&)>& take) {
     const ExactSearch search(F1, F2, FIN);
     std::vector<u32> all(search.settings.size());

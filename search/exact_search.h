@@ -11,7 +11,7 @@
 // lie equally far from the middle; this last key makes the order total).
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -44,12 +44,12 @@ struct ExactSearchResult {
 };
 
 // bestPlans and bestOutputSettings say how many to list; SIZE_MAX lists all.
-ExactSearchResult FindExactPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                  std::size_t bestPlans, std::size_t bestOutputSettings);
 
 // Every exact plan, best first, handed one at a time to `take`, which returns
 // false to stop. Memory does not grow with the number of plans.
-void ForEachExactPlan(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
+void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN,
                       const std::function<bool(const Plan&)>& take);
 
 }  // namespace search

@@ -62,7 +62,7 @@ enum class DecimalStatus { Ok, NotNumber, TooManyDigits, ExponentTooLarge };
 
 // A decimal at text[pos...]: [+-] digits [. digits] [e [+-] digits], with at
 // least one digit before the exponent. On success pos is just past it.
-DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, mpq_class& value) {
+DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& value) {
     std::size_t i = pos;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
@@ -101,16 +101,16 @@ DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, mpq_class& va
     if (digits.size() > kMaxDigits) return DecimalStatus::TooManyDigits;
     if (exponentTooLarge) return DecimalStatus::ExponentTooLarge;
 
-    mpz_class mantissa(digits, 10);
+    Integer mantissa = IntegerFromDecimal(digits);
     if (negative) mantissa = -mantissa;
     const long scale = exponent - static_cast<long>(fractionDigits);
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, static_cast<unsigned long>(scale < 0 ? -scale : scale));
+    Integer power;
+    power = TenToThe(static_cast<unsigned long>(scale < 0 ? -scale : scale));
     if (scale >= 0) {
-        value = mpq_class(mantissa * power);
+        value = Rational(mantissa * power);
     } else {
-        value = mpq_class(mantissa, power);
-        value.canonicalize();
+        value = Rational(mantissa, power);
+        Canonicalize(value);
     }
     return DecimalStatus::Ok;
 }
@@ -142,7 +142,7 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     };
 
     std::size_t pos = 0;
-    mpq_class value;
+    Rational value;
     if (auto status = ReadDecimal(text, pos, value); status != DecimalStatus::Ok) {
         return decimalFailure(status);
     }
@@ -152,7 +152,7 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     if (afterNumber < text.size() && text[afterNumber] == '/') {
         pos = afterNumber + 1;
         while (pos < text.size() && IsBlank(text[pos])) ++pos;
-        mpq_class denominator;
+        Rational denominator;
         if (auto status = ReadDecimal(text, pos, denominator); status != DecimalStatus::Ok) {
             return decimalFailure(status);
         }
@@ -164,7 +164,7 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     // The unit, if any: the rest of the text.
     const std::string_view unit = text.substr(pos);
     bool hasUnit = false;
-    mpz_class multiplier = 1;
+    Integer multiplier = 1;
     if (!unit.empty()) {
         if (!IsLetter(unit.front())) return Failure("not a number: " + Quoted(whole));
         std::string lower;
@@ -197,29 +197,29 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     return reading;
 }
 
-std::string ExactText(const mpq_class& value) {
-    const mpz_class& num = value.get_num();
-    const mpz_class& den = value.get_den();
-    if (den == 1) return num.get_str();
+std::string ExactText(const Rational& value) {
+    const Integer& num = Num(value);
+    const Integer& den = Den(value);
+    if (den == 1) return DecimalText(num);
     // A terminating decimal has a denominator of 2^a x 5^b; it then needs
     // max(a, b) digits after the point.
-    mpz_class rest = den;
-    const unsigned long twos = mpz_scan1(rest.get_mpz_t(), 0);
-    mpz_tdiv_q_2exp(rest.get_mpz_t(), rest.get_mpz_t(), twos);
+    Integer rest = den;
+    const unsigned long twos = LowZeroBits(rest);
+    rest >>= twos;
     unsigned long fives = 0;
-    while (mpz_divisible_ui_p(rest.get_mpz_t(), 5)) {
-        mpz_divexact_ui(rest.get_mpz_t(), rest.get_mpz_t(), 5);
+    while (DivisibleBy(rest, 5)) {
+        rest /= 5;
         ++fives;
     }
-    if (rest != 1) return num.get_str() + "/" + den.get_str();
+    if (rest != 1) return DecimalText(num) + "/" + DecimalText(den);
 
     const unsigned long places = twos > fives ? twos : fives;
-    mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
-    mpz_class scaled = num * (scale / den);
+    Integer scale;
+    scale = TenToThe(places);
+    Integer scaled = num * (scale / den);
     const bool negative = scaled < 0;
     if (negative) scaled = -scaled;
-    std::string digits = scaled.get_str();
+    std::string digits = DecimalText(scaled);
     if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
     digits.insert(digits.size() - places, ".");
     return negative ? "-" + digits : digits;

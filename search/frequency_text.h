@@ -10,7 +10,7 @@
 // is in hertz.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ enum class FrequencyKind { Output, Input };
 
 struct FrequencyReading {
     bool ok = false;
-    mpq_class hertz;    // when ok: the exact value, greater than zero
+    Rational hertz;    // when ok: the exact value, greater than zero
     std::string error;  // when not ok: what is wrong, e.g. "not a number: 12..5"
 };
 
@@ -29,6 +29,6 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind);
 
 // An exact value in hertz as text: the decimal when it terminates
 // ("24576000", "66666666.5"), otherwise the reduced fraction ("200000000/3").
-std::string ExactText(const mpq_class& value);
+std::string ExactText(const Rational& value);
 
 }  // namespace search

@@ -83,29 +83,29 @@ using i64 = std::int64_t;
 
 // One plan and what ranks it.
 struct Candidate {
-    mpq_class error;
-    mpq_class V;
-    mpq_class dist;  // |V - the middle of the window|
+    Rational error;
+    Rational V;
+    Rational dist;  // |V - the middle of the window|
     Plan plan;
 };
 
 // True when a ranks before b.
 bool Before(const Candidate& a, const Candidate& b) {
-    if (int c = cmp(a.error, b.error)) return c < 0;
+    if (int c = Compare(a.error, b.error)) return c < 0;
     if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
     if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (int c = cmp(a.dist, b.dist)) return c < 0;
+    if (int c = Compare(a.dist, b.dist)) return c < 0;
     if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (int c = cmp(a.V, b.V)) return c < 0;
+    if (int c = Compare(a.V, b.V)) return c < 0;
     if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
     return a.plan.NC2_LS < b.plan.NC2_LS;
 }
 
 // A rational in the reduced form GMP's arithmetic needs: the caller's may
 // have been built from two integers without it.
-mpq_class Canonical(const mpq_class& q) {
-    mpq_class c(q);
-    c.canonicalize();
+Rational Canonical(const Rational& q) {
+    Rational c(q);
+    Canonicalize(c);
     return c;
 }
 
@@ -114,32 +114,32 @@ std::uint32_t NcValue(std::uint32_t index) { return index == 0 ? 1 : 2 * index; 
 
 // The index of the largest divider value <= x, or -1 when x < 1; at most
 // `top`.
-i64 NcIndexAtOrBelow(const mpq_class& x, std::uint32_t top) {
+i64 NcIndexAtOrBelow(const Rational& x, std::uint32_t top) {
     if (x < 1) return -1;
-    const mpz_class half = mpz_class(x.get_num() / x.get_den()) / 2;  // floor(x) / 2
+    const Integer half = Integer(Num(x) / Den(x)) / 2;  // floor(x) / 2
     if (half > top) return top;
-    return static_cast<i64>(half.get_ui());
+    return static_cast<i64>(ToU64(half));
 }
 
 // Adjacent fractions a/b <= P/Q < c/d of the Farey sequence of order n
 // (denominators up to n): a Stern-Brocot descent that moves each bound as
 // far as it can at once, so it takes as many steps as P/Q has partial
 // quotients below n.
-void FareyBracket(const mpz_class& P, const mpz_class& Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
-    const mpz_class whole = P / Q;
-    a = whole.get_si();
+void FareyBracket(const Integer& P, const Integer& Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
+    const Integer whole = P / Q;
+    a = ToI64(whole);
     b = 1;
     c = a + 1;
     d = 1;
-    mpz_class num, den;
+    Integer num, den;
     while (b + d <= n) {
-        if (mpz_class((a + c)) * Q <= P * (b + d)) {
+        if (Integer((a + c)) * Q <= P * (b + d)) {
             // Move a/b towards c/d: the largest k with (a + kc)/(b + kd) <= P/Q.
             num = P * b - Q * a;
             den = Q * c - P * d;
-            mpz_class k = num / den;
+            Integer k = num / den;
             const i64 byDen = (n - b) / d;
-            const i64 step = k > byDen ? byDen : k.get_si();
+            const i64 step = k > byDen ? byDen : ToI64(k);
             a += step * c;
             b += step * d;
         } else {
@@ -149,8 +149,8 @@ void FareyBracket(const mpz_class& P, const mpz_class& Q, i64 n, i64& a, i64& b,
             const i64 byDen = (n - d) / b;
             i64 step = byDen;
             if (den != 0) {
-                mpz_class k = (num - 1) / den;
-                if (k < byDen) step = k.get_si();
+                Integer k = (num - 1) / den;
+                if (k < byDen) step = ToI64(k);
             }
             c += step * a;
             d += step * b;
@@ -186,44 +186,44 @@ void FareyBracket128(i128 P, i128 Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
 
 class NearSearch {
 public:
-    NearSearch(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN, std::size_t count,
-               const std::optional<mpq_class>& maxError, const SearchRanges& ranges, bool includeExact)
+    NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
+               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact)
         : F1_(Canonical(F1)), F2_(Canonical(F2)), FIN_(Canonical(FIN)), r_(ranges), count_(count),
-          maxError_(maxError ? std::optional<mpq_class>(Canonical(*maxError)) : std::nullopt),
+          maxError_(maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt),
           includeExact_(includeExact) {}
 
     std::vector<NearPlan> Run() {
-        if (count_ == 0 || sgn(F1_) <= 0 || sgn(F2_) <= 0 || sgn(FIN_) <= 0) return {};
-        if (maxError_ && sgn(*maxError_) < 0) return {};
+        if (count_ == 0 || Sign(F1_) <= 0 || Sign(F2_) <= 0 || Sign(FIN_) <= 0) return {};
+        if (maxError_ && Sign(*maxError_) < 0) return {};
         if (r_.HsMin > r_.HsMax || r_.HsMin == 0 || r_.N2LsMax < 2 || r_.NcLsMax < 1) return {};
-        if (sgn(r_.vcoMin) <= 0 || r_.vcoMin > r_.vcoMax || sgn(r_.f3Min) <= 0 || r_.f3Min > r_.f3Max) {
+        if (Sign(r_.vcoMin) <= 0 || r_.vcoMin > r_.vcoMax || Sign(r_.f3Min) <= 0 || r_.f3Min > r_.f3Max) {
             return {};
         }
         // N31 with f3 = FIN / N31 in range.
         {
-            const mpq_class lo = FIN_ / r_.f3Max;
-            const mpz_class loInt = (lo.get_num() + lo.get_den() - 1) / lo.get_den();
-            const mpq_class hi = FIN_ / r_.f3Min;
-            const mpz_class hiInt = hi.get_num() / hi.get_den();
+            const Rational lo = FIN_ / r_.f3Max;
+            const Integer loInt = (Num(lo) + Den(lo) - 1) / Den(lo);
+            const Rational hi = FIN_ / r_.f3Min;
+            const Integer hiInt = Num(hi) / Den(hi);
             if (loInt > r_.N31Max || hiInt < 1 || loInt > hiInt) return {};
-            nLo_ = loInt < 1 ? 1 : static_cast<i64>(loInt.get_ui());
-            nHi_ = hiInt > r_.N31Max ? r_.N31Max : static_cast<i64>(hiInt.get_ui());
+            nLo_ = loInt < 1 ? 1 : static_cast<i64>(ToU64(loInt));
+            nHi_ = hiInt > r_.N31Max ? r_.N31Max : static_cast<i64>(ToU64(hiInt));
             if (nLo_ > nHi_) return {};
         }
         // The Farey walk's numerators stay below VCOmax / f3min; keep its
         // products well inside 64 bits.
-        if (r_.vcoMax / r_.f3Min > mpq_class(mpz_class(1) << 40)) {
+        if (r_.vcoMax / r_.f3Min > Rational(Integer(1) << 40)) {
             throw std::invalid_argument("search ranges too wide for the nearest-plan search");
         }
         ncTop_ = r_.NcLsMax / 2;
         scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024;
         vMinOverFin_ = r_.vcoMin / FIN_;
-        F1d_ = F1_.get_d();
-        F2d_ = F2_.get_d();
-        vMind_ = r_.vcoMin.get_d();
-        vMaxd_ = r_.vcoMax.get_d();
+        F1d_ = ToDouble(F1_);
+        F2d_ = ToDouble(F2_);
+        vMind_ = ToDouble(r_.vcoMin);
+        vMaxd_ = ToDouble(r_.vcoMax);
         doublesUsable_ = Sane(F1d_) && Sane(F2d_) && Sane(vMind_) && Sane(vMaxd_);
-        quickUsable_ = doublesUsable_ && Sane(FIN_.get_d()) && vMinOverFin_ > mpq_class(1, 1 << 30);
+        quickUsable_ = doublesUsable_ && Sane(ToDouble(FIN_)) && vMinOverFin_ > Rational(1, 1 << 30);
         F1l_ = ToLong(F1_);
         F2l_ = ToLong(F2_);
         FINl_ = ToLong(FIN_);
@@ -232,18 +232,18 @@ public:
 
         // N1_HS in the order of the least error each can have, so that the
         // bound falls early; then the two passes (see Pass).
-        std::vector<std::pair<mpq_class, std::uint32_t>> n1s;
-        const mpq_class top(mpz_class(NcValue(ncTop_)));
+        std::vector<std::pair<Rational, std::uint32_t>> n1s;
+        const Rational top(Integer(NcValue(ncTop_)));
         for (std::uint32_t n1 = r_.HsMax; n1 >= r_.HsMin; --n1) {
-            mpq_class m1 = RangeMiss(n1 * F1_, n1 * top * F1_);
-            mpq_class m2 = RangeMiss(n1 * F2_, n1 * top * F2_);
+            Rational m1 = RangeMiss(n1 * F1_, n1 * top * F1_);
+            Rational m2 = RangeMiss(n1 * F2_, n1 * top * F2_);
             n1s.emplace_back(m1 > m2 ? m1 : m2, n1);
         }
         std::stable_sort(n1s.begin(), n1s.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         for (Pass pass : {Pass::NearestNc2, Pass::Every}) {
             for (const auto& [least, n1] : n1s) {
-                if (const mpq_class* E = Bound(); E && least > *E) break;
+                if (const Rational* E = Bound(); E && least > *E) break;
                 SearchN1(n1, pass);
             }
         }
@@ -254,8 +254,8 @@ public:
         for (Candidate& c : heap_) {
             NearPlan p;
             p.plan = c.plan;
-            p.F1_actual = c.V / mpz_class(std::uint64_t{c.plan.N1_HS} * c.plan.NC1_LS);
-            p.F2_actual = c.V / mpz_class(std::uint64_t{c.plan.N1_HS} * c.plan.NC2_LS);
+            p.F1_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC1_LS);
+            p.F2_actual = c.V / Integer(std::uint64_t{c.plan.N1_HS} * c.plan.NC2_LS);
             p.error = c.error;
             out.push_back(std::move(p));
         }
@@ -272,35 +272,34 @@ private:
     static bool Sane(double x) { return std::isnormal(x) && x > 1e-100 && x < 1e100; }
     // A positive rational as a long double, truncated: within 2^-63 of it,
     // relatively.
-    static long double ToLong(const mpq_class& q) {
-        if (sgn(q) <= 0) return 0;
-        const long nb = static_cast<long>(mpz_sizeinbase(q.get_num_mpz_t(), 2));
-        const long db = static_cast<long>(mpz_sizeinbase(q.get_den_mpz_t(), 2));
+    static long double ToLong(const Rational& q) {
+        if (Sign(q) <= 0) return 0;
+        const long nb = BitLength(Num(q));
+        const long db = BitLength(Den(q));
         const long shift = 66 - (nb - db);
-        mpz_class quotient;
+        Integer quotient;
         if (shift >= 0) {
-            quotient = (q.get_num() << static_cast<mp_bitcnt_t>(shift)) / q.get_den();
+            quotient = Integer(Num(q) << shift) / Den(q);
         } else {
-            quotient = q.get_num() / (q.get_den() << static_cast<mp_bitcnt_t>(-shift));
+            quotient = Num(q) / Integer(Den(q) << -shift);
         }
-        const long qb = static_cast<long>(mpz_sizeinbase(quotient.get_mpz_t(), 2));
+        const long qb = BitLength(quotient);
         const long drop = qb > 64 ? qb - 64 : 0;
-        const mpz_class top = quotient >> static_cast<mp_bitcnt_t>(drop);
-        const std::uint64_t bits = mpz_getlimbn(top.get_mpz_t(), 0);
+        const std::uint64_t bits = ToU64(Integer(quotient >> drop));
         return std::ldexp(static_cast<long double>(bits), static_cast<int>(drop - shift));
     }
 
     // The error bound of the moment, or nullptr for none.
-    const mpq_class* Bound() const {
+    const Rational* Bound() const {
         if (heap_.size() == count_) return &heap_.front().error;
         return maxError_ ? &*maxError_ : nullptr;
     }
     // The bound as a double, when the double tests may be used with it.
     bool BoundDouble(double& e) {
-        const mpq_class* E = Bound();
-        if (!doublesUsable_ || E == nullptr || *E > mpq_class(1, 2)) return false;
+        const Rational* E = Bound();
+        if (!doublesUsable_ || E == nullptr || *E > Rational(1, 2)) return false;
         if (boundVersion_ != doubleVersion_) {
-            boundD_ = E->get_d();
+            boundD_ = ToDouble(*E);
             boundL_ = ToLong(*E);
             doubleVersion_ = boundVersion_;
         }
@@ -308,18 +307,18 @@ private:
         return true;
     }
     // True when the list is full and its worst error is exactly `e`.
-    bool BoundIs(const mpq_class& e) const {
+    bool BoundIs(const Rational& e) const {
         return heap_.size() == count_ && heap_.front().error == e;
     }
 
     // How far a VCO of T misses the window, relative to T: 0 inside.
-    mpq_class WindowMiss(const mpq_class& T) const {
+    Rational WindowMiss(const Rational& T) const {
         if (T < r_.vcoMin) return r_.vcoMin / T - 1;
         if (T > r_.vcoMax) return 1 - r_.vcoMax / T;
         return 0;
     }
     // The smallest miss of any T in [lo, hi].
-    mpq_class RangeMiss(const mpq_class& lo, const mpq_class& hi) const {
+    Rational RangeMiss(const Rational& lo, const Rational& hi) const {
         if (hi < r_.vcoMin) return WindowMiss(hi);
         if (lo > r_.vcoMax) return WindowMiss(lo);
         return 0;
@@ -327,30 +326,30 @@ private:
 
     // The first divider index whose T = unit x value reaches lo, or past the
     // top when none does.
-    i64 FirstIndexReaching(const mpq_class& lo, const mpq_class& unit) const {
-        const mpq_class x = lo / unit;
+    i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const {
+        const Rational x = lo / unit;
         if (x <= 1) return 0;
-        const mpz_class up = (x.get_num() + x.get_den() - 1) / x.get_den();  // ceil(x) >= 2
-        const mpz_class index = (up + 1) / 2;                                // ceil(up / 2)
+        const Integer up = (Num(x) + Den(x) - 1) / Den(x);  // ceil(x) >= 2
+        const Integer index = (up + 1) / 2;                                // ceil(up / 2)
         if (index > ncTop_) return i64{ncTop_} + 1;
-        return static_cast<i64>(index.get_ui());
+        return static_cast<i64>(ToU64(index));
     }
 
     void SearchN1(std::uint32_t n1, Pass pass) {
         // Step 1: some output divider of this N1_HS must come within E.
-        const mpq_class top(mpz_class(NcValue(ncTop_)));
-        const mpq_class miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
-        if (const mpq_class* E = Bound()) {
+        const Rational top(Integer(NcValue(ncTop_)));
+        const Rational miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
+        if (const Rational* E = Bound()) {
             if (RangeMiss(n1 * F1_, n1 * top * F1_) > *E || miss2 > *E) return;
         }
         // Step 2: NC1_LS outward from the middle of the window.
-        const mpq_class centre = r_.vcoMid / (n1 * F1_);
+        const Rational centre = r_.vcoMid / (n1 * F1_);
         i64 down = NcIndexAtOrBelow(centre, ncTop_);
         i64 up = down + 1;
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
-            if (sgn(miss2) > 0 && BoundIs(miss2)) {
+            if (Sign(miss2) > 0 && BoundIs(miss2)) {
                 Nc1Plateau(n1, miss2);
                 return;
             }
@@ -378,11 +377,11 @@ private:
     // VCO and with that NC2_LS, and only if F1 is within `miss2` there.
     // Those plans differ in NC1_LS alone, which ranks the lower first: the
     // first `count` such NC1_LS are all that can be listed.
-    void Nc1Plateau(std::uint32_t n1, const mpq_class& miss2) {
+    void Nc1Plateau(std::uint32_t n1, const Rational& miss2) {
         const bool below = n1 * F2_ < r_.vcoMin;
-        const mpq_class& edge = below ? r_.vcoMin : r_.vcoMax;
+        const Rational& edge = below ? r_.vcoMin : r_.vcoMax;
         const std::uint32_t nc2 = below ? NcValue(ncTop_) : 1;
-        const mpq_class unit = n1 * F1_;
+        const Rational unit = n1 * F1_;
         std::size_t taken = 0;
         for (i64 i = FirstIndexReaching(edge / (1 + miss2), unit); i <= ncTop_ && taken < count_; ++i) {
             const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(i));
@@ -402,9 +401,9 @@ private:
             if (t1 * (1 - kMargin) > vMaxd_ / (1 - e)) return false;
             return true;
         }
-        const mpq_class* E = Bound();
+        const Rational* E = Bound();
         if (E == nullptr) return true;
-        return WindowMiss(mpq_class(n1 * nc1) * F1_) <= *E;
+        return WindowMiss(Rational(n1 * nc1) * F1_) <= *E;
     }
 
     // Step 3's test: T2 in [Jlo / (1 + E), Jhi / (1 - E)].
@@ -419,11 +418,11 @@ private:
             if (t2 * (1 - kMargin) > jhi / (1 - e)) return false;
             return true;
         }
-        const mpq_class* E = Bound();
+        const Rational* E = Bound();
         if (E == nullptr) return true;
-        const mpq_class t1 = mpq_class(n1 * nc1) * F1_;
-        const mpq_class t2 = mpq_class(n1 * nc2) * F2_;
-        mpq_class jlo = t1 * (1 - *E), jhi = t1 * (1 + *E);
+        const Rational t1 = Rational(n1 * nc1) * F1_;
+        const Rational t2 = Rational(n1 * nc2) * F2_;
+        Rational jlo = t1 * (1 - *E), jhi = t1 * (1 + *E);
         if (jlo < r_.vcoMin) jlo = r_.vcoMin;
         if (jhi > r_.vcoMax) jhi = r_.vcoMax;
         if (jlo > jhi) return false;
@@ -434,10 +433,10 @@ private:
 
     void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
         // How far T1 misses the window: the least F1 error of any plan here.
-        mpq_class miss1;
+        Rational miss1;
         const double t1d = double(n1) * double(nc1) * F1d_;
         if (!doublesUsable_ || t1d * (1 - kMargin) < vMind_ || t1d * (1 + kMargin) > vMaxd_) {
-            miss1 = WindowMiss(mpq_class(n1 * nc1) * F1_);
+            miss1 = WindowMiss(Rational(n1 * nc1) * F1_);
         }
         // Step 3: NC2_LS outward from the value x that makes T2 = T1: the
         // walk down starts at or below x, the walk up above it. The double
@@ -453,12 +452,12 @@ private:
                 if (below < xd * (1 - kMargin) && above > xd * (1 + kMargin)) down = guess;
             }
         }
-        if (down == -2) down = NcIndexAtOrBelow(mpq_class(nc1) * F1_ / F2_, ncTop_);
+        if (down == -2) down = NcIndexAtOrBelow(Rational(nc1) * F1_ / F2_, ncTop_);
         i64 up = down + 1;
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
         bool fromDown = true;
         while (downAlive || upAlive) {
-            if (sgn(miss1) > 0 && BoundIs(miss1)) {
+            if (Sign(miss1) > 0 && BoundIs(miss1)) {
                 Nc2Plateau(n1, nc1, miss1);
                 return;
             }
@@ -485,10 +484,10 @@ private:
     // window's edge nearest T1. As in Nc1Plateau, a plan can enter only at
     // that VCO, with an NC2_LS whose F2 error there is at most `miss1`, and
     // those differ in NC2_LS alone: the first `count` are all that matter.
-    void Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const mpq_class& miss1) {
-        const bool below = mpq_class(n1 * nc1) * F1_ < r_.vcoMin;
-        const mpq_class& edge = below ? r_.vcoMin : r_.vcoMax;
-        const mpq_class unit = n1 * F2_;
+    void Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Rational& miss1) {
+        const bool below = Rational(n1 * nc1) * F1_ < r_.vcoMin;
+        const Rational& edge = below ? r_.vcoMin : r_.vcoMax;
+        const Rational unit = n1 * F2_;
         std::size_t taken = 0;
         for (i64 i = FirstIndexReaching(edge / (1 + miss1), unit); i <= ncTop_ && taken < count_; ++i) {
             const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
@@ -505,7 +504,7 @@ private:
         i64 p, q;    // this point
         i64 np, nq;  // its neighbour towards V*
         bool alive;
-        mpq_class V, g;
+        Rational V, g;
     };
 
     // Steps 4 and 5 for one triple. Returns false when no VCO of the window
@@ -517,36 +516,36 @@ private:
             if (quick == Quick::Beyond) return false;
             if (quick == Quick::NoVco) return true;
         }
-        mpq_class t1 = mpq_class(n1 * nc1) * F1_;
-        mpq_class t2 = mpq_class(n1 * nc2) * F2_;
-        const mpq_class& tlo = t1 < t2 ? t1 : t2;
-        const mpq_class& thi = t1 < t2 ? t2 : t1;
+        Rational t1 = Rational(n1 * nc1) * F1_;
+        Rational t2 = Rational(n1 * nc2) * F2_;
+        const Rational& tlo = t1 < t2 ? t1 : t2;
+        const Rational& thi = t1 < t2 ? t2 : t1;
         finOverTlo_ = FIN_ / tlo;
         finOverThi_ = FIN_ / thi;
         // V*, clamped into the window, and the least error there is.
-        mpq_class vStar = 2 * tlo * thi / (tlo + thi);
+        Rational vStar = 2 * tlo * thi / (tlo + thi);
         if (vStar < r_.vcoMin) vStar = r_.vcoMin;
         if (vStar > r_.vcoMax) vStar = r_.vcoMax;
-        const mpq_class r = vStar / FIN_;
-        if (const mpq_class* E = Bound(); E && Error(r) > *E) return false;
+        const Rational r = vStar / FIN_;
+        if (const Rational* E = Bound(); E && Error(r) > *E) return false;
 
         if (scanN31_) {
             ScanN31(vStar, n1, nc1, nc2);
             return true;
         }
         i64 a, b, c, d;
-        FareyBracket(r.get_num(), r.get_den(), nHi_, a, b, c, d);
+        FareyBracket(Num(r), Den(r), nHi_, a, b, c, d);
         Cursor lower{a, b, c, d, false, {}, {}};
         Cursor upper{c, d, a, b, false, {}, {}};
         Load(lower);
         Load(upper);
         while (lower.alive || upper.alive) {
             Cursor& s = !upper.alive || (lower.alive && lower.g <= upper.g) ? lower : upper;
-            if (const mpq_class* E = Bound(); E && s.g > *E) {
+            if (const Rational* E = Bound(); E && s.g > *E) {
                 s.alive = false;
                 continue;
             }
-            if (includeExact_ || sgn(s.g) != 0) Emit(s, n1, nc1, nc2);
+            if (includeExact_ || Sign(s.g) != 0) Emit(s, n1, nc1, nc2);
             // The next fraction of the sequence, away from V*.
             const i64 k = (nHi_ + s.nq) / s.q;
             const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
@@ -598,16 +597,16 @@ private:
     }
 
     // The error at V = FIN x r.
-    mpq_class Error(const mpq_class& r) const {
-        mpq_class above = finOverTlo_ * r - 1;
-        mpq_class below = 1 - finOverThi_ * r;
+    Rational Error(const Rational& r) const {
+        Rational above = finOverTlo_ * r - 1;
+        Rational below = 1 - finOverThi_ * r;
         return above > below ? above : below;
     }
 
     void Load(Cursor& s) {
         s.alive = false;
         if (s.p <= 0) return;
-        const mpq_class r(s.p, s.q);  // already reduced: a Farey fraction
+        const Rational r(s.p, s.q);  // already reduced: a Farey fraction
         if (r < vMinOverFin_) return;
         s.V = FIN_ * r;
         if (s.V > r_.vcoMax) return;
@@ -622,23 +621,23 @@ private:
     // N31 step evenly with N2_LS: walked down and up from the N2_LS nearest
     // V*, each side while g <= E (g is monotone on each side of V* here
     // too).
-    void ScanN31(const mpq_class& vStar, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    void ScanN31(const Rational& vStar, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
         Candidate c;
         c.plan.N1_HS = n1;
         c.plan.NC1_LS = nc1;
         c.plan.NC2_LS = nc2;
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
-                mpq_class step(h, n31);  // VCO / FIN per unit of N2_LS
-                step.canonicalize();
-                const mpq_class lStar = vStar / (FIN_ * step);
+                Rational step(h, n31);  // VCO / FIN per unit of N2_LS
+                Canonicalize(step);
+                const Rational lStar = vStar / (FIN_ * step);
                 i64 start = 0;
-                const mpz_class whole = lStar.get_num() / lStar.get_den();
-                start = whole > r_.N2LsMax ? i64{r_.N2LsMax} : static_cast<i64>(whole.get_si());
+                const Integer whole = Num(lStar) / Den(lStar);
+                start = whole > r_.N2LsMax ? i64{r_.N2LsMax} : static_cast<i64>(ToI64(whole));
                 start -= start % 2;
                 for (int side = 0; side < 2; ++side) {
                     for (i64 l = side == 0 ? start : start + 2; l >= 2 && l <= r_.N2LsMax; l += side == 0 ? -2 : 2) {
-                        const mpq_class ratio = step * l;
+                        const Rational ratio = step * l;
                         if (ratio < vMinOverFin_ && side == 0) break;
                         if (ratio < vMinOverFin_) continue;
                         c.V = FIN_ * ratio;
@@ -647,8 +646,8 @@ private:
                             continue;
                         }
                         c.error = Error(ratio);
-                        if (const mpq_class* E = Bound(); E && c.error > *E) break;
-                        if (!includeExact_ && sgn(c.error) == 0) continue;
+                        if (const Rational* E = Bound(); E && c.error > *E) break;
+                        if (!includeExact_ && Sign(c.error) == 0) continue;
                         c.dist = abs(c.V - r_.vcoMid);
                         c.plan.N31 = static_cast<std::uint32_t>(n31);
                         c.plan.N2_HS = h;
@@ -707,17 +706,17 @@ private:
 
     static constexpr double kMargin = 1e-9;
 
-    const mpq_class F1_;
-    const mpq_class F2_;
-    const mpq_class FIN_;
+    const Rational F1_;
+    const Rational F2_;
+    const Rational FIN_;
     const SearchRanges& r_;
     const std::size_t count_;
-    const std::optional<mpq_class> maxError_;
+    const std::optional<Rational> maxError_;
     const bool includeExact_;
 
     i64 nLo_ = 0, nHi_ = 0;      // N31 with f3 in range
     std::uint32_t ncTop_ = 0;    // the largest NC index
-    mpq_class vMinOverFin_;
+    Rational vMinOverFin_;
     bool doublesUsable_ = false;
     double F1d_ = 0, F2d_ = 0, vMind_ = 0, vMaxd_ = 0;
     std::uint64_t boundVersion_ = 0, doubleVersion_ = ~std::uint64_t{0};
@@ -726,32 +725,32 @@ private:
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 4 by ScanN31
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
-    mpq_class finOverTlo_, finOverThi_;
+    Rational finOverTlo_, finOverThi_;
     std::vector<Candidate> heap_;  // the best plans so far, worst on top
     std::set<PlanKey> kept_;       // the plans in heap_
 };
 
 }  // namespace
 
-std::vector<NearPlan> FindNearestPlansWithin(const mpq_class& F1, const mpq_class& F2,
-                                             const mpq_class& FIN, std::size_t count,
-                                             const std::optional<mpq_class>& maxError,
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2,
+                                             const Rational& FIN, std::size_t count,
+                                             const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges) {
     return NearSearch(F1, F2, FIN, count, maxError, ranges, true).Run();
 }
 
-std::vector<NearPlan> FindNearestPlans(const mpq_class& F1In, const mpq_class& F2In, const mpq_class& FINIn,
-                                       std::size_t count, const std::optional<mpq_class>& maxError) {
-    const mpq_class F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
-    if (count == 0 || sgn(F1) <= 0 || sgn(F2) <= 0 || sgn(FIN) <= 0) return {};
-    if (maxError && sgn(Canonical(*maxError)) < 0) return {};
+std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
+                                       std::size_t count, const std::optional<Rational>& maxError) {
+    const Rational F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
+    if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
+    if (maxError && Sign(Canonical(*maxError)) < 0) return {};
     // The exact plans (error 0) come first, in the exact search's order,
     // which is this ranking for them; the nearest-plan search then fills
     // the rest of the list with plans of error above 0 only.
     const ExactSearchResult exact = FindExactPlans(F1, F2, FIN, count, 0);
     std::vector<NearPlan> out;
     out.reserve(exact.best.size());
-    for (const Plan& p : exact.best) out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), mpq_class(0)});
+    for (const Plan& p : exact.best) out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
     if (exact.exactPlans >= count) return out;
     std::vector<NearPlan> rest =
         NearSearch(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false).Run();

@@ -10,7 +10,7 @@
 // total for them.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +23,9 @@ namespace search {
 
 struct NearPlan {
     Plan plan;
-    mpq_class F1_actual;
-    mpq_class F2_actual;
-    mpq_class error;  // relative, as a fraction (multiply by 1e9 for ppb)
+    Rational F1_actual;
+    Rational F2_actual;
+    Rational error;  // relative, as a fraction (multiply by 1e9 for ppb)
 };
 
 // The `count` plans with the smallest error, at most `maxError` when given,
@@ -33,8 +33,8 @@ struct NearPlan {
 // ranges in that order (exact plans, of error 0, first). The first is the
 // plan with the smallest error there is. With neither a small count nor a
 // maxError the list is every plan the chip has: ask for what you will show.
-std::vector<NearPlan> FindNearestPlans(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN,
-                                       std::size_t count, const std::optional<mpq_class>& maxError);
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError);
 
 // The ranges the search keeps to. The chip's by default; the tests shrink
 // them so that a plain enumeration of every plan stays small.
@@ -44,19 +44,19 @@ struct SearchRanges {
     std::uint32_t HsMax = kHsMax;
     std::uint32_t N2LsMax = kLsMax;  // N2_LS even, 2 to this
     std::uint32_t NcLsMax = kLsMax;  // NC1_LS, NC2_LS: 1 or even up to this
-    mpq_class f3Min{mpz_class(kF3MinHz)};
-    mpq_class f3Max{mpz_class(kF3MaxHz)};
-    mpq_class vcoMin{mpz_class(kVcoMinHz)};
-    mpq_class vcoMax{mpz_class(kVcoMaxHz)};
-    mpq_class vcoMid{mpz_class(kVcoMidHz)};
+    Rational f3Min{Integer(kF3MinHz)};
+    Rational f3Max{Integer(kF3MaxHz)};
+    Rational vcoMin{Integer(kVcoMinHz)};
+    Rational vcoMax{Integer(kVcoMaxHz)};
+    Rational vcoMid{Integer(kVcoMidHz)};
 };
 
 // FindNearestPlans within other ranges, by the nearest-plan search alone
 // (FindNearestPlans hands the exact plans to the exact search, which lists
 // them faster when there are many). Same ranking, same list.
-std::vector<NearPlan> FindNearestPlansWithin(const mpq_class& F1, const mpq_class& F2,
-                                             const mpq_class& FIN, std::size_t count,
-                                             const std::optional<mpq_class>& maxError,
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2,
+                                             const Rational& FIN, std::size_t count,
+                                             const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges);
 
 }  // namespace search

@@ -8,8 +8,8 @@ namespace search {
 namespace {
 
 // Decimal digits of a non-negative integer in groups of three: 5,670,000,000.
-std::string GroupedDigits(const mpz_class& value) {
-    const std::string digits = value.get_str();
+std::string GroupedDigits(const Integer& value) {
+    const std::string digits = DecimalText(value);
     std::string out;
     const std::size_t n = digits.size();
     for (std::size_t i = 0; i < n; ++i) {
@@ -21,20 +21,20 @@ std::string GroupedDigits(const mpz_class& value) {
 
 // The exact decimal of value >= 0 when it terminates: the integer part
 // grouped, the fraction without trailing zeros.
-bool TerminatingDecimal(const mpq_class& value, std::string& out) {
-    mpz_class den = value.get_den();
+bool TerminatingDecimal(const Rational& value, std::string& out) {
+    Integer den = Den(value);
     unsigned twos = 0, fives = 0;
-    while (mpz_divisible_ui_p(den.get_mpz_t(), 2)) { den /= 2; ++twos; }
-    while (mpz_divisible_ui_p(den.get_mpz_t(), 5)) { den /= 5; ++fives; }
+    while (DivisibleBy(den, 2)) { den /= 2; ++twos; }
+    while (DivisibleBy(den, 5)) { den /= 5; ++fives; }
     if (den != 1) return false;
     const unsigned places = twos > fives ? twos : fives;
-    mpz_class scale;
-    mpz_ui_pow_ui(scale.get_mpz_t(), 10, places);
-    const mpz_class scaled = value.get_num() * (scale / value.get_den());
-    const mpz_class whole = scaled / scale;
+    Integer scale;
+    scale = TenToThe(places);
+    const Integer scaled = Num(value) * (scale / Den(value));
+    const Integer whole = scaled / scale;
     out = GroupedDigits(whole);
     if (places > 0) {
-        std::string fraction = mpz_class(scaled - whole * scale).get_str();
+        std::string fraction = DecimalText(Integer(scaled - whole * scale));
         fraction.insert(0, places - fraction.size(), '0');
         while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
         if (!fraction.empty()) out += "." + fraction;
@@ -44,23 +44,23 @@ bool TerminatingDecimal(const mpq_class& value, std::string& out) {
 
 }  // namespace
 
-std::string ReadableExact(const mpq_class& valueIn) {
-    mpq_class value(valueIn);
-    value.canonicalize();
-    if (sgn(value) < 0) return "-" + ReadableExact(mpq_class(-value));
+std::string ReadableExact(const Rational& valueIn) {
+    Rational value(valueIn);
+    Canonicalize(value);
+    if (Sign(value) < 0) return "-" + ReadableExact(Rational(-value));
     std::string text;
     if (TerminatingDecimal(value, text)) return text;
     // A recurring value: the exact fraction, and its decimal to three places
     // (rounded half up) to read it by.
-    mpq_class rounded = value * 1000 + mpq_class(1, 2);
-    const mpz_class thousandths = rounded.get_num() / rounded.get_den();
+    Rational rounded = value * 1000 + Rational(1, 2);
+    const Integer thousandths = Num(rounded) / Den(rounded);
     std::string about;
-    TerminatingDecimal(mpq_class(thousandths, 1000), about);
-    return GroupedDigits(value.get_num()) + "/" + GroupedDigits(value.get_den()) +
+    TerminatingDecimal(Rational(thousandths, 1000), about);
+    return GroupedDigits(Num(value)) + "/" + GroupedDigits(Den(value)) +
            " (about " + about + ")";
 }
 
-std::string ReadableHertz(const mpq_class& value) {
+std::string ReadableHertz(const Rational& value) {
     std::string text = ReadableExact(value);
     const std::size_t about = text.find(" (about ");
     if (about == std::string::npos) return text + " Hz";
@@ -70,33 +70,33 @@ std::string ReadableHertz(const mpq_class& value) {
     return text;
 }
 
-PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& finIn) {
-    mpq_class FIN(finIn);
-    FIN.canonicalize();  // GMP's arithmetic needs the reduced form
+PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& finIn) {
+    Rational FIN(finIn);
+    Canonicalize(FIN);  // GMP's arithmetic needs the reduced form
     PlanCheck check;
-    const std::string lsMax = GroupedDigits(mpz_class(kLsMax));
+    const std::string lsMax = GroupedDigits(Integer(kLsMax));
 
     auto range = [&](const char* name, std::uint32_t value, std::uint32_t lo, std::uint32_t hi) {
         if (value < lo || value > hi) {
-            check.broken.push_back(std::string(name) + " = " + GroupedDigits(mpz_class(value)) +
-                                   ": must be " + GroupedDigits(mpz_class(lo)) + " to " +
-                                   GroupedDigits(mpz_class(hi)));
+            check.broken.push_back(std::string(name) + " = " + GroupedDigits(Integer(value)) +
+                                   ": must be " + GroupedDigits(Integer(lo)) + " to " +
+                                   GroupedDigits(Integer(hi)));
         }
     };
     auto outputLs = [&](const char* name, std::uint32_t value) {
         if (!(value == 1 || (value % 2 == 0 && value >= 2 && value <= kLsMax))) {
-            check.broken.push_back(std::string(name) + " = " + GroupedDigits(mpz_class(value)) +
+            check.broken.push_back(std::string(name) + " = " + GroupedDigits(Integer(value)) +
                                    ": must be 1 or even, up to " + lsMax);
         }
     };
 
-    if (sgn(FIN) <= 0) {
+    if (Sign(FIN) <= 0) {
         check.broken.push_back("FIN = " + ReadableHertz(FIN) + ": must be greater than 0 Hz");
     }
     range("N31", plan.N31, 1, kN31Max);
     range("N2_HS", plan.N2_HS, kHsMin, kHsMax);
     if (!(plan.N2_LS % 2 == 0 && plan.N2_LS >= 2 && plan.N2_LS <= kLsMax)) {
-        check.broken.push_back("N2_LS = " + GroupedDigits(mpz_class(plan.N2_LS)) +
+        check.broken.push_back("N2_LS = " + GroupedDigits(Integer(plan.N2_LS)) +
                                ": must be even, 2 to " + lsMax);
     }
     range("N1_HS", plan.N1_HS, kHsMin, kHsMax);
@@ -104,19 +104,19 @@ PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& finIn) {
     if (hasNC2) outputLs("NC2_LS", plan.NC2_LS);
 
     // The frequencies, each as far as the dividers before it allow.
-    if (sgn(FIN) > 0 && plan.N31 != 0) {
+    if (Sign(FIN) > 0 && plan.N31 != 0) {
         check.f3 = F3Of(plan, FIN);
         if (*check.f3 < kF3MinHz || *check.f3 > kF3MaxHz) {
             check.broken.push_back("f3 = " + ReadableHertz(*check.f3) + ": must be " +
-                                   GroupedDigits(mpz_class(kF3MinHz)) + " to " +
-                                   ReadableHertz(mpq_class(mpz_class(kF3MaxHz))));
+                                   GroupedDigits(Integer(kF3MinHz)) + " to " +
+                                   ReadableHertz(Rational(Integer(kF3MaxHz))));
         }
         if (plan.N2_HS != 0 && plan.N2_LS != 0) {
             check.VCO = VcoOf(plan, FIN);
             if (*check.VCO < kVcoMinHz || *check.VCO > kVcoMaxHz) {
                 check.broken.push_back("VCO = " + ReadableHertz(*check.VCO) + ": must be " +
-                                       GroupedDigits(mpz_class(kVcoMinHz)) + " to " +
-                                       ReadableHertz(mpq_class(mpz_class(kVcoMaxHz))));
+                                       GroupedDigits(Integer(kVcoMinHz)) + " to " +
+                                       ReadableHertz(Rational(Integer(kVcoMaxHz))));
             }
             if (plan.N1_HS != 0 && plan.NC1_LS != 0) check.F1_actual = F1Of(plan, FIN);
             if (hasNC2 && plan.N1_HS != 0 && plan.NC2_LS != 0) check.F2_actual = F2Of(plan, FIN);

@@ -1,7 +1,7 @@
 // Checking six dividers typed by hand against the chip's ranges.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <optional>
 #include <string>
@@ -13,10 +13,10 @@ namespace search {
 
 // A divider of 0 leaves the frequencies after it undefined: those stay empty.
 struct PlanCheck {
-    std::optional<mpq_class> f3;
-    std::optional<mpq_class> VCO;
-    std::optional<mpq_class> F1_actual;
-    std::optional<mpq_class> F2_actual;  // also empty when NC2_LS was not given
+    std::optional<Rational> f3;
+    std::optional<Rational> VCO;
+    std::optional<Rational> F1_actual;
+    std::optional<Rational> F2_actual;  // also empty when NC2_LS was not given
     // Every rule the dividers break, each with its allowed range, e.g.
     // "NC1_LS = 11: must be 1 or even, up to 1,048,576".
     std::vector<std::string> broken;
@@ -24,14 +24,14 @@ struct PlanCheck {
 
 // NC2_LS is optional: a plan for one output only. A FIN that is not above
 // zero is itself a broken rule, and leaves every frequency empty.
-PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const mpq_class& FIN);
+PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& FIN);
 
 // An exact value as a person reads it, digits grouped by commas: the decimal
 // when it terminates ("5,670,000,000", "2,500.5"), otherwise the reduced
 // fraction with its decimal to three places ("10,000,000/3 (about
 // 3,333,333.333)").
-std::string ReadableExact(const mpq_class& value);
+std::string ReadableExact(const Rational& value);
 // The same with the unit: "1,000 Hz", "10,000,000/3 Hz (about 3,333,333.333 Hz)".
-std::string ReadableHertz(const mpq_class& value);
+std::string ReadableHertz(const Rational& value);
 
 }  // namespace search

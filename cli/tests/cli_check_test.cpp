@@ -67,7 +67,7 @@ TEST(Check, ErrorAgainstWantedFrequenciesIsExact) {
     auto r = Program(args);
     ASSERT_EQ(r.status, 0) << r.err;
     json j = json::parse(r.out);
-    EXPECT_EQ(Exact(j.at("F1_error")), mpq_class(-1, 10000001));
+    EXPECT_EQ(Exact(j.at("F1_error")), search::Rational(-1, 10000001));
     EXPECT_EQ(j.at("F1_error_ppb"), "-100.000");
 }
 

@@ -24,7 +24,7 @@ using cli_test::Program;
 using cli_test::Shell;
 using nlohmann::json;
 
-const mpq_class kVcoMid(mpz_class("5260000000"));
+const search::Rational kVcoMid(search::Integer("5260000000"));
 
 Dividers DividersOf(const json& p) {
     return {p.at("N31").get<std::uint64_t>(),  p.at("N2_HS").get<std::uint64_t>(),
@@ -33,8 +33,8 @@ Dividers DividersOf(const json& p) {
 }
 
 // The printed f3 and VCO of a plan are what its dividers give.
-void ExpectValuesOf(const json& p, const Dividers& d, const mpq_class& FIN) {
-    EXPECT_EQ(Exact(p.at("f3")), FIN / mpq_class(mpz_class(static_cast<unsigned long>(d.N31)))) << p;
+void ExpectValuesOf(const json& p, const Dividers& d, const search::Rational& FIN) {
+    EXPECT_EQ(Exact(p.at("f3")), FIN / search::Rational(search::Integer(static_cast<unsigned long>(d.N31)))) << p;
     EXPECT_EQ(Exact(p.at("VCO")), cli_test::VcoOf(d, FIN)) << p;
 }
 
@@ -170,7 +170,7 @@ TEST_P(PlanJson, EveryPrintedPlanHoldsAndIsRanked) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     json j = json::parse(r.out);
-    const mpq_class F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2")), FIN = Exact(j.at("FIN"));
+    const search::Rational F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2")), FIN = Exact(j.at("FIN"));
     if (c.exactPlans) {
         EXPECT_EQ(j.at("exact_plans").get<std::uint64_t>(), c.exactPlans);
     }
@@ -180,7 +180,7 @@ TEST_P(PlanJson, EveryPrintedPlanHoldsAndIsRanked) {
     const std::uint64_t total = j.at("exact_plans");
     const auto& best = j.at("best");
     ASSERT_EQ(best.size(), std::min<std::uint64_t>(total, 10u));
-    std::tuple<mpq_class, std::int64_t, mpq_class, std::int64_t> previous;
+    std::tuple<search::Rational, std::int64_t, search::Rational, std::int64_t> previous;
     for (std::size_t i = 0; i < best.size(); ++i) {
         Dividers d = DividersOf(best[i]);
         EXPECT_TRUE(cli_test::RangesHold(d, FIN)) << best[i];
@@ -188,9 +188,9 @@ TEST_P(PlanJson, EveryPrintedPlanHoldsAndIsRanked) {
         EXPECT_EQ(cli_test::F2Of(d, FIN), F2) << best[i];
         ExpectValuesOf(best[i], d, FIN);
         // Ranking: f3 highest, N1_HS highest, VCO nearest the middle, N2_HS highest.
-        mpq_class vco = cli_test::VcoOf(d, FIN);
-        auto key = std::make_tuple(mpq_class(-(FIN / mpq_class(mpz_class(static_cast<unsigned long>(d.N31))))),
-                                   -static_cast<std::int64_t>(d.N1_HS), mpq_class(abs(vco - kVcoMid)),
+        search::Rational vco = cli_test::VcoOf(d, FIN);
+        auto key = std::make_tuple(search::Rational(-(FIN / search::Rational(search::Integer(static_cast<unsigned long>(d.N31))))),
+                                   -static_cast<std::int64_t>(d.N1_HS), search::Rational(abs(vco - kVcoMid)),
                                    -static_cast<std::int64_t>(d.N2_HS));
         if (i > 0) {
             EXPECT_LE(previous, key) << "plan " << i + 1 << " ranks before plan " << i;
@@ -201,17 +201,17 @@ TEST_P(PlanJson, EveryPrintedPlanHoldsAndIsRanked) {
     EXPECT_EQ(settings.size(), std::min<std::uint64_t>(j.at("output_settings_count").get<std::uint64_t>(), 10));
     std::uint64_t plansOfListed = 0;
     for (const auto& s : settings) {
-        const mpq_class vco = Exact(s.at("VCO"));
+        const search::Rational vco = Exact(s.at("VCO"));
         const auto N1 = s.at("N1_HS").get<std::uint64_t>();
-        EXPECT_EQ(vco / mpq_class(mpz_class(static_cast<unsigned long>(N1 * s.at("NC1_LS").get<std::uint64_t>()))), F1);
-        EXPECT_EQ(vco / mpq_class(mpz_class(static_cast<unsigned long>(N1 * s.at("NC2_LS").get<std::uint64_t>()))), F2);
+        EXPECT_EQ(vco / search::Rational(search::Integer(static_cast<unsigned long>(N1 * s.at("NC1_LS").get<std::uint64_t>()))), F1);
+        EXPECT_EQ(vco / search::Rational(search::Integer(static_cast<unsigned long>(N1 * s.at("NC2_LS").get<std::uint64_t>()))), F2);
         EXPECT_GE(s.at("plans").get<std::uint64_t>(), 1u);
         plansOfListed += s.at("plans").get<std::uint64_t>();
         const auto& b = s.at("best");
         Dividers d{b.at("N31"), b.at("N2_HS"), b.at("N2_LS"), N1, s.at("NC1_LS"), s.at("NC2_LS")};
         EXPECT_TRUE(cli_test::RangesHold(d, FIN)) << s;
         EXPECT_EQ(cli_test::VcoOf(d, FIN), vco) << s;
-        EXPECT_EQ(Exact(b.at("f3")), FIN / mpq_class(mpz_class(static_cast<unsigned long>(d.N31))));
+        EXPECT_EQ(Exact(b.at("f3")), FIN / search::Rational(search::Integer(static_cast<unsigned long>(d.N31))));
     }
     EXPECT_LE(plansOfListed, total);
     // The best plan is the best input setting of the first output setting.
@@ -306,7 +306,7 @@ TEST(PlanCsv, StreamedPlansMatchTheJsonValues) {
     json j = json::parse(json_.out);
     auto lines = Lines(csv.out);
     ASSERT_EQ(lines.size(), j.at("exact_plans").get<std::size_t>() + 1);
-    const mpq_class FIN = Exact(j.at("FIN"));
+    const search::Rational FIN = Exact(j.at("FIN"));
     for (std::size_t i = 0; i < j.at("best").size(); ++i) {
         const auto& p = j.at("best")[i];
         std::string expected = std::to_string(i + 1) + "," + p.at("f3").get<std::string>();
@@ -316,7 +316,7 @@ TEST(PlanCsv, StreamedPlansMatchTheJsonValues) {
         EXPECT_EQ(lines[i + 1], expected);
     }
     // Every streamed line holds, checked from its text.
-    const mpq_class F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2"));
+    const search::Rational F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2"));
     for (std::size_t i = 1; i < lines.size(); i += std::max<std::size_t>(1, lines.size() / 500)) {
         std::vector<std::string> f;
         std::stringstream s(lines[i]);
@@ -327,7 +327,7 @@ TEST(PlanCsv, StreamedPlansMatchTheJsonValues) {
         EXPECT_TRUE(cli_test::RangesHold(d, FIN)) << lines[i];
         EXPECT_EQ(cli_test::F1Of(d, FIN), F1) << lines[i];
         EXPECT_EQ(cli_test::F2Of(d, FIN), F2) << lines[i];
-        EXPECT_EQ(Exact(f[1]), FIN / mpq_class(mpz_class(f[2], 10))) << lines[i];
+        EXPECT_EQ(Exact(f[1]), FIN / search::Rational(search::IntegerFromDecimal(f[2]))) << lines[i];
         EXPECT_EQ(Exact(f[8]), cli_test::VcoOf(d, FIN)) << lines[i];
     }
 }
@@ -388,18 +388,18 @@ TEST(PlanText, InputsCountsAndAlignedTables) {
 
 // The nearest plans hold every range rule; their F1', F2' and error are what
 // the printed dividers give; the list is nearest first and within the bound.
-void ExpectNearList(const json& j, const std::optional<mpq_class>& bound) {
-    const mpq_class F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2")), FIN = Exact(j.at("FIN"));
+void ExpectNearList(const json& j, const std::optional<search::Rational>& bound) {
+    const search::Rational F1 = Exact(j.at("F1")), F2 = Exact(j.at("F2")), FIN = Exact(j.at("FIN"));
     const auto& near = j.at("near");
-    mpq_class previous = 0;
+    search::Rational previous = 0;
     for (const auto& n : near) {
         Dividers d = DividersOf(n);
         EXPECT_TRUE(cli_test::RangesHold(d, FIN)) << n;
         ExpectValuesOf(n, d, FIN);
-        const mpq_class f1 = cli_test::F1Of(d, FIN), f2 = cli_test::F2Of(d, FIN);
+        const search::Rational f1 = cli_test::F1Of(d, FIN), f2 = cli_test::F2Of(d, FIN);
         EXPECT_EQ(Exact(n.at("F1_actual")), f1) << n;
         EXPECT_EQ(Exact(n.at("F2_actual")), f2) << n;
-        const mpq_class error = std::max(mpq_class(abs(f1 - F1) / F1), mpq_class(abs(f2 - F2) / F2));
+        const search::Rational error = std::max(search::Rational(abs(f1 - F1) / F1), search::Rational(abs(f2 - F2) / F2));
         EXPECT_EQ(Exact(n.at("error")), error) << n;
         EXPECT_GE(error, previous);
         if (bound) {
@@ -410,9 +410,9 @@ void ExpectNearList(const json& j, const std::optional<mpq_class>& bound) {
         const std::string ppb = n.at("error_ppb");
         const auto point = ppb.find('.');
         const std::size_t decimals = point == std::string::npos ? 0 : ppb.size() - point - 1;
-        mpz_class unit;
-        mpz_ui_pow_ui(unit.get_mpz_t(), 10, decimals);
-        EXPECT_LE(abs(Exact(ppb) - error * 1000000000), mpq_class(1, 2) / unit) << ppb;
+        search::Integer unit;
+        unit = search::TenToThe(decimals);
+        EXPECT_LE(abs(Exact(ppb) - error * 1000000000), search::Rational(1, 2) / unit) << ppb;
     }
 }
 
@@ -461,7 +461,7 @@ TEST(PlanNear, AskedForWithExactPlansAndBounded) {
     EXPECT_EQ(DividersOf(j.at("near")[0]).N31, DividersOf(j.at("best")[0]).N31);
     ExpectNearList(j, std::nullopt);
 
-    const mpq_class bound(1, 1000);  // 1000 ppm
+    const search::Rational bound(1, 1000);  // 1000 ppm
     auto b = Program({"plan", "24.576", "22.5792", "10", "--max-error", "1e6", "--format", "json"});
     EXPECT_EQ(b.status, 1);
     json k = json::parse(b.out);

@@ -4,7 +4,7 @@
 // arithmetic of our own.
 #pragma once
 
-#include <gmpxx.h>
+#include "search/rational.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -132,13 +132,13 @@ inline std::vector<std::string> Lines(const std::string& text) {
 
 // An exact value as the program prints it: a decimal ("5500000000",
 // "66666666.5", "-0.25") or a fraction "A/B". Throws on anything else.
-inline mpq_class Exact(const std::string& text) {
+inline search::Rational Exact(const std::string& text) {
     if (text.empty()) throw std::runtime_error("empty exact value");
     auto slash = text.find('/');
     if (slash != std::string::npos) {
-        mpq_class q(mpz_class(text.substr(0, slash), 10), mpz_class(text.substr(slash + 1), 10));
-        if (q.get_den() == 0) throw std::runtime_error("zero denominator: " + text);
-        q.canonicalize();
+        search::Rational q(search::IntegerFromDecimal(text.substr(0, slash)), search::IntegerFromDecimal(text.substr(slash + 1)));
+        if (search::Den(q) == 0) throw std::runtime_error("zero denominator: " + text);
+        search::Canonicalize(q);
         return q;
     }
     std::size_t start = text[0] == '-' ? 1 : 0;
@@ -151,11 +151,11 @@ inline mpq_class Exact(const std::string& text) {
     }
     for (char c : digits)
         if (c < '0' || c > '9') throw std::runtime_error("not an exact value: " + text);
-    mpz_class ten;
-    mpz_ui_pow_ui(ten.get_mpz_t(), 10, decimals);
-    mpq_class q(mpz_class(digits, 10), ten);
-    q.canonicalize();
-    return start ? mpq_class(-q) : q;
+    search::Integer ten;
+    ten = search::TenToThe(decimals);
+    search::Rational q(search::IntegerFromDecimal(digits), ten);
+    search::Canonicalize(q);
+    return start ? search::Rational(-q) : q;
 }
 
 // ---- the chip's rules, written out plainly ------------------------------
@@ -166,26 +166,26 @@ struct Dividers {
 inline bool LowSpeedOk(std::uint64_t n) { return n == 1 || (n % 2 == 0 && n >= 2 && n <= (1u << 20)); }
 
 // Every range rule of a plan (f3, VCO and every divider).
-inline bool RangesHold(const Dividers& d, const mpq_class& FIN) {
+inline bool RangesHold(const Dividers& d, const search::Rational& FIN) {
     if (d.N31 < 1 || d.N31 > (1u << 19)) return false;
     if (d.N2_HS < 4 || d.N2_HS > 11 || d.N1_HS < 4 || d.N1_HS > 11) return false;
     if (d.N2_LS < 2 || d.N2_LS > (1u << 20) || d.N2_LS % 2 != 0) return false;
     if (!LowSpeedOk(d.NC1_LS) || !LowSpeedOk(d.NC2_LS)) return false;
-    mpq_class f3 = FIN / mpq_class(mpz_class(static_cast<unsigned long>(d.N31)));
+    search::Rational f3 = FIN / search::Rational(search::Integer(static_cast<unsigned long>(d.N31)));
     if (f3 < 2000 || f3 > 2000000) return false;
-    mpq_class vco = f3 * mpq_class(mpz_class(static_cast<unsigned long>(d.N2_HS * d.N2_LS)));
-    return vco >= mpq_class(mpz_class("4850000000")) && vco <= mpq_class(mpz_class("5670000000"));
+    search::Rational vco = f3 * search::Rational(search::Integer(static_cast<unsigned long>(d.N2_HS * d.N2_LS)));
+    return vco >= search::Rational(search::Integer("4850000000")) && vco <= search::Rational(search::Integer("5670000000"));
 }
 
-inline mpq_class VcoOf(const Dividers& d, const mpq_class& FIN) {
-    return FIN * mpq_class(mpz_class(static_cast<unsigned long>(d.N2_HS * d.N2_LS))) /
-           mpq_class(mpz_class(static_cast<unsigned long>(d.N31)));
+inline search::Rational VcoOf(const Dividers& d, const search::Rational& FIN) {
+    return FIN * search::Rational(search::Integer(static_cast<unsigned long>(d.N2_HS * d.N2_LS))) /
+           search::Rational(search::Integer(static_cast<unsigned long>(d.N31)));
 }
-inline mpq_class F1Of(const Dividers& d, const mpq_class& FIN) {
-    return VcoOf(d, FIN) / mpq_class(mpz_class(static_cast<unsigned long>(d.N1_HS * d.NC1_LS)));
+inline search::Rational F1Of(const Dividers& d, const search::Rational& FIN) {
+    return VcoOf(d, FIN) / search::Rational(search::Integer(static_cast<unsigned long>(d.N1_HS * d.NC1_LS)));
 }
-inline mpq_class F2Of(const Dividers& d, const mpq_class& FIN) {
-    return VcoOf(d, FIN) / mpq_class(mpz_class(static_cast<unsigned long>(d.N1_HS * d.NC2_LS)));
+inline search::Rational F2Of(const Dividers& d, const search::Rational& FIN) {
+    return VcoOf(d, FIN) / search::Rational(search::Integer(static_cast<unsigned long>(d.N1_HS * d.NC2_LS)));
 }
 
 }  // namespace cli_test

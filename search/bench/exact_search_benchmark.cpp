@@ -13,9 +13,9 @@ using search::FindExactPlans;
 using search::ForEachExactPlan;
 using search::Plan;
 
-const mpq_class kOneKilohertz(1'000);
-const mpq_class kTenMegahertz(10'000'000);
-const mpq_class kHundredTwentyFiveMegahertz(125'000'000);
+const search::Rational kOneKilohertz(1'000);
+const search::Rational kTenMegahertz(10'000'000);
+const search::Rational kHundredTwentyFiveMegahertz(125'000'000);
 
 // F1 = F2 = 1 kHz from 10 MHz: 341,276 output settings in the window,
 // 11,646,105 plans, all counted; the best 10 plans and output settings listed.

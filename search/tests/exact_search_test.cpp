@@ -17,8 +17,8 @@ namespace {
 
 constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
 
-mpq_class Hz(const char* text) { return mpq_class(text, 10); }
-mpq_class MHz(const char* text) { return Hz(text) * 1'000'000; }
+Rational Hz(const char* text) { return RationalFromText(text); }
+Rational MHz(const char* text) { return Hz(text) * 1'000'000; }
 
 std::string Show(const Plan& p) {
     return "N31 " + std::to_string(p.N31) + " N2_HS " + std::to_string(p.N2_HS) + " N2_LS " +
@@ -30,41 +30,41 @@ bool Same(const Plan& a, const Plan& b) {
            std::tie(b.N31, b.N2_HS, b.N2_LS, b.N1_HS, b.NC1_LS, b.NC2_LS);
 }
 
-bool LsValid(const mpq_class& value) {  // 1 or even, up to 2^20
-    if (value.get_den() != 1) return false;
-    const mpz_class& n = value.get_num();
-    return n == 1 || (n >= 2 && n <= kLsMax && mpz_even_p(n.get_mpz_t()));
+bool LsValid(const Rational& value) {  // 1 or even, up to 2^20
+    if (Den(value) != 1) return false;
+    const Integer& n = Num(value);
+    return n == 1 || (n >= 2 && n <= kLsMax && DivisibleBy(n, 2));
 }
 
 // Every rule of an exact plan, checked from its six dividers alone.
-std::vector<std::string> BrokenRules(const Plan& p, const mpq_class& F1, const mpq_class& F2,
-                                     const mpq_class& FIN) {
+std::vector<std::string> BrokenRules(const Plan& p, const Rational& F1, const Rational& F2,
+                                     const Rational& FIN) {
     std::vector<std::string> broken;
     if (p.N31 < 1 || p.N31 > kN31Max) broken.push_back("N31");
     if (p.N2_HS < 4 || p.N2_HS > 11) broken.push_back("N2_HS");
     if (p.N2_LS < 2 || p.N2_LS > kLsMax || p.N2_LS % 2 != 0) broken.push_back("N2_LS");
     if (p.N1_HS < 4 || p.N1_HS > 11) broken.push_back("N1_HS");
-    if (!LsValid(mpq_class(p.NC1_LS))) broken.push_back("NC1_LS");
-    if (!LsValid(mpq_class(p.NC2_LS))) broken.push_back("NC2_LS");
+    if (!LsValid(Rational(p.NC1_LS))) broken.push_back("NC1_LS");
+    if (!LsValid(Rational(p.NC2_LS))) broken.push_back("NC2_LS");
     if (!broken.empty()) return broken;
-    const mpq_class f3 = FIN / p.N31;
+    const Rational f3 = FIN / p.N31;
     if (f3 < 2'000 || f3 > 2'000'000) broken.push_back("f3");
-    const mpq_class vco = f3 * p.N2_HS * p.N2_LS;
-    if (vco < mpz_class(kVcoMinHz) || vco > mpz_class(kVcoMaxHz)) broken.push_back("VCO");
-    if (vco / (mpz_class(p.N1_HS) * p.NC1_LS) != F1) broken.push_back("F1");
-    if (vco / (mpz_class(p.N1_HS) * p.NC2_LS) != F2) broken.push_back("F2");
+    const Rational vco = f3 * p.N2_HS * p.N2_LS;
+    if (vco < Integer(kVcoMinHz) || vco > Integer(kVcoMaxHz)) broken.push_back("VCO");
+    if (vco / (Integer(p.N1_HS) * p.NC1_LS) != F1) broken.push_back("F1");
+    if (vco / (Integer(p.N1_HS) * p.NC2_LS) != F2) broken.push_back("F2");
     return broken;
 }
 
 // The ranking, written out from its definition on the plans' exact values.
 struct RankOrder {
-    mpq_class FIN;
+    Rational FIN;
     bool operator()(const Plan& x, const Plan& y) const {
         if (x.N31 != y.N31) return x.N31 < y.N31;  // f3 highest
         if (x.N1_HS != y.N1_HS) return x.N1_HS > y.N1_HS;
-        const mpq_class vx = VcoOf(x, FIN), vy = VcoOf(y, FIN);
-        const mpq_class mid{mpz_class(kVcoMidHz)};
-        const mpq_class dx = abs(vx - mid), dy = abs(vy - mid);
+        const Rational vx = VcoOf(x, FIN), vy = VcoOf(y, FIN);
+        const Rational mid{Integer(kVcoMidHz)};
+        const Rational dx = abs(vx - mid), dy = abs(vy - mid);
         if (dx != dy) return dx < dy;
         if (x.N2_HS != y.N2_HS) return x.N2_HS > y.N2_HS;
         return vx < vy;
@@ -78,8 +78,8 @@ struct RankOrder {
 // VCO, N31 and N2_HS.
 struct BruteOutput {
     std::uint32_t n1, nc1, nc2;
-    mpq_class vco;
-    mpq_class distance;  // from the middle of the window
+    Rational vco;
+    Rational distance;  // from the middle of the window
     std::uint64_t plans = 0;
     std::optional<Plan> best;
 };
@@ -93,39 +93,39 @@ struct BruteForce {
     std::vector<std::size_t> ranked;   // those with plans, by their best plan
 };
 
-BruteForce Brute(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN) {
+BruteForce Brute(const Rational& F1, const Rational& F2, const Rational& FIN) {
     BruteForce result;
-    const mpq_class vcoMin{mpz_class(kVcoMinHz)}, vcoMax{mpz_class(kVcoMaxHz)}, mid{mpz_class(kVcoMidHz)};
+    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)}, mid{Integer(kVcoMidHz)};
     for (std::uint32_t n1 = 4; n1 <= 11; ++n1) {
         for (std::uint32_t nc1 = 1; nc1 <= kLsMax; nc1 = nc1 == 1 ? 2 : nc1 + 2) {
-            const mpq_class vco = F1 * mpz_class(std::uint64_t{n1} * nc1);
+            const Rational vco = F1 * Integer(std::uint64_t{n1} * nc1);
             if (vco > vcoMax) break;
             if (vco < vcoMin) continue;
-            const mpq_class nc2 = vco / (F2 * n1);
+            const Rational nc2 = vco / (F2 * n1);
             if (!LsValid(nc2)) continue;
             result.outputs.push_back(
-                {n1, nc1, static_cast<std::uint32_t>(nc2.get_num().get_ui()), vco, abs(vco - mid), 0, std::nullopt});
+                {n1, nc1, static_cast<std::uint32_t>(ToU64(Num(nc2))), vco, abs(vco - mid), 0, std::nullopt});
         }
     }
     std::vector<BrutePlan> plans;
     for (std::size_t o = 0; o < result.outputs.size(); ++o) {
         const BruteOutput& out = result.outputs[o];
         // N2_LS = VCO N31 / (FIN N2_HS) = P N31 / (Q N2_HS) with VCO / FIN = P / Q.
-        const mpq_class ratio = out.vco / FIN;
-        const mpz_class& P = ratio.get_num();
-        const mpz_class& Q = ratio.get_den();
-        mpz_class bottom[12];
+        const Rational ratio = out.vco / FIN;
+        const Integer& P = Num(ratio);
+        const Integer& Q = Den(ratio);
+        Integer bottom[12];
         for (std::uint32_t h = 4; h <= 11; ++h) bottom[h] = Q * h;
-        mpz_class top, ls;
+        Integer top, ls;
         for (std::uint32_t n31 = 1; n31 <= kN31Max; ++n31) {
-            if (FIN > mpz_class(2'000'000) * n31) continue;  // f3 above 2 MHz
-            if (FIN < mpz_class(2'000) * n31) break;         // f3 below 2 kHz
+            if (FIN > Integer(2'000'000) * n31) continue;  // f3 above 2 MHz
+            if (FIN < Integer(2'000) * n31) break;         // f3 below 2 kHz
             top = P * n31;
             for (std::uint32_t h = 4; h <= 11; ++h) {
-                if (!mpz_divisible_p(top.get_mpz_t(), bottom[h].get_mpz_t())) continue;
+                if (top % bottom[h] != 0) continue;
                 ls = top / bottom[h];
-                if (ls < 2 || ls > kLsMax || mpz_odd_p(ls.get_mpz_t())) continue;
-                plans.push_back({{n31, h, static_cast<std::uint32_t>(ls.get_ui()), out.n1, out.nc1, out.nc2}, o});
+                if (ls < 2 || ls > kLsMax || !DivisibleBy(ls, 2)) continue;
+                plans.push_back({{n31, h, static_cast<std::uint32_t>(ToU64(ls)), out.n1, out.nc1, out.nc2}, o});
             }
         }
     }
@@ -153,7 +153,7 @@ BruteForce Brute(const mpq_class& F1, const mpq_class& F2, const mpq_class& FIN)
 
 struct PairCase {
     const char* what;
-    mpq_class F1, F2, FIN;
+    Rational F1, F2, FIN;
 };
 
 // Pairs whose brute force is cheap: high output frequencies keep NC1_LS
@@ -250,7 +250,7 @@ TEST(ExactSearchTest, AgreesWithABruteForce) {
 // ---- known answers -------------------------------------------------------------
 struct KnownCase {
     const char* what;
-    mpq_class F1, F2, FIN;
+    Rational F1, F2, FIN;
     std::uint64_t exactPlans;
     std::uint64_t outputSettings;  // with an input setting
     std::uint64_t inWindow;
@@ -296,7 +296,7 @@ TEST(ExactSearchTest, KnownAnswers) {
         EXPECT_EQ(r.outputSettings[i].setting.NC1_LS, expected[i][1]);
         EXPECT_EQ(r.outputSettings[i].setting.NC2_LS, expected[i][2]);
     }
-    EXPECT_EQ(r.outputSettings[0].setting.VCO, mpz_class(5'500'000'000));
+    EXPECT_EQ(r.outputSettings[0].setting.VCO, Integer(5'500'000'000));
     EXPECT_EQ(r.outputSettings[0].plans + r.outputSettings[1].plans + r.outputSettings[2].plans, 50'720u);
 }
 
@@ -305,7 +305,7 @@ TEST(ExactSearchTest, KnownAnswers) {
 // after the one before in the ranking, the head equal to the listed best,
 // and every rule met (checked on a sample: the full check is too slow).
 TEST(ExactSearchTest, StreamsEveryPlanOfTheLargeCaseInOrder) {
-    const mpq_class F = Hz("1000"), FIN = MHz("10");
+    const Rational F = Hz("1000"), FIN = MHz("10");
     const ExactSearchResult listed = FindExactPlans(F, F, FIN, 1000, 0);
     ASSERT_EQ(listed.best.size(), 1000u);
     // With F1 = 1000 Hz the VCO is the whole number 1000 N1_HS NC1_LS, so the
@@ -378,21 +378,21 @@ TEST(ExactSearchTest, EveryPlanMeetsEveryRule) {
 // Inputs far outside anything the chip can do: no plans, and no crash,
 // overflow or huge allocation on the way.
 TEST(ExactSearchTest, ExtremeInputsFindNothingSafely) {
-    mpz_class huge;
-    mpz_ui_pow_ui(huge.get_mpz_t(), 10, 400);
-    const mpq_class tiny(mpz_class(1), huge);
+    Integer huge;
+    huge = TenToThe(400);
+    const Rational tiny(Integer(1), huge);
     const PairCase cases[] = {
-        {"FIN 10^400 Hz", MHz("10"), MHz("125"), mpq_class(huge)},
+        {"FIN 10^400 Hz", MHz("10"), MHz("125"), Rational(huge)},
         {"FIN 10^-400 Hz", MHz("10"), MHz("125"), tiny},
-        {"F1 10^400 Hz", mpq_class(huge), MHz("125"), MHz("10")},
+        {"F1 10^400 Hz", Rational(huge), MHz("125"), MHz("10")},
         {"F1 and F2 10^-400 Hz", tiny, tiny, MHz("10")},
         {"F2 / F1 with a huge numerator", MHz("10"), MHz("10") + tiny, MHz("10")},
         {"F2 / F1 = 2^20 + 1", Hz("1000"), Hz("1048577000"), MHz("10")},
         {"F1 / FIN with a huge denominator", MHz("10"), MHz("10"), MHz("10") + tiny},
         {"F1 / FIN with a huge numerator", MHz("10") + tiny, MHz("10") + tiny, MHz("10")},
-        {"F1 = F2 = 2^-64 Hz", mpq_class(mpz_class(1), mpz_class("18446744073709551616")),
-         mpq_class(mpz_class(1), mpz_class("18446744073709551616")), MHz("10")},
-        {"zero", mpq_class(0), MHz("10"), MHz("10")},
+        {"F1 = F2 = 2^-64 Hz", Rational(Integer(1), Integer("18446744073709551616")),
+         Rational(Integer(1), Integer("18446744073709551616")), MHz("10")},
+        {"zero", Rational(0), MHz("10"), MHz("10")},
         {"negative", MHz("-10"), MHz("-10"), MHz("10")},
     };
     for (const PairCase& c : cases) {

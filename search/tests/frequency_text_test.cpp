@@ -8,7 +8,7 @@
 namespace search {
 namespace {
 
-mpq_class Q(const char* text) { return mpq_class(text, 10); }
+Rational Q(const char* text) { return RationalFromText(text); }
 
 struct GoodCase {
     std::string text;
@@ -74,7 +74,7 @@ TEST(FrequencyTextTest, ReadsExactValues) {
         SCOPED_TRACE(c.text);
         const FrequencyReading r = ReadFrequency(c.text, c.kind);
         ASSERT_TRUE(r.ok) << r.error;
-        EXPECT_EQ(r.hertz, Q(c.hertz)) << r.hertz.get_str();
+        EXPECT_EQ(r.hertz, Q(c.hertz)) << DecimalText(r.hertz);
         EXPECT_TRUE(r.error.empty());
     }
 }
@@ -82,12 +82,12 @@ TEST(FrequencyTextTest, ReadsExactValues) {
 TEST(FrequencyTextTest, ExponentLimitIsInclusive) {
     const FrequencyReading big = ReadFrequency("1e1000", FrequencyKind::Output);
     ASSERT_TRUE(big.ok) << big.error;
-    mpz_class power;
-    mpz_ui_pow_ui(power.get_mpz_t(), 10, 1000);
-    EXPECT_EQ(big.hertz, mpq_class(power));
+    Integer power;
+    power = TenToThe(1000);
+    EXPECT_EQ(big.hertz, Rational(power));
     const FrequencyReading small = ReadFrequency("1e-1000 Hz", FrequencyKind::Input);
     ASSERT_TRUE(small.ok) << small.error;
-    EXPECT_EQ(small.hertz, mpq_class(mpz_class(1), power));
+    EXPECT_EQ(small.hertz, Rational(Integer(1), power));
 }
 
 struct BadCase {
@@ -176,8 +176,8 @@ TEST(FrequencyTextTest, ExactText) {
         {"1/80", "0.0125"},
     };
     for (const auto& c : cases) {
-        mpq_class value(c.value, 10);
-        value.canonicalize();
+        Rational value = RationalFromText(c.value);
+        Canonicalize(value);
         EXPECT_EQ(ExactText(value), c.text) << c.value;
     }
 }
@@ -187,8 +187,8 @@ TEST(FrequencyTextTest, ExactText) {
 TEST(FrequencyTextTest, ExactTextReadsBack) {
     for (const char* value : {"24576000", "133333333/2", "200000000/3", "1/1024", "5/7", "322265625/2",
                               "1000000000000000000001/3", "7/1250"}) {
-        mpq_class v(value, 10);
-        v.canonicalize();
+        Rational v = RationalFromText(value);
+        Canonicalize(v);
         const FrequencyReading r = ReadFrequency(ExactText(v) + " Hz", FrequencyKind::Input);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.hertz, v) << value;

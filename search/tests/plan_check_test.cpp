@@ -10,7 +10,7 @@
 namespace search {
 namespace {
 
-const mpq_class k10MHz(10'000'000);
+const Rational k10MHz(10'000'000);
 
 // The best plan of 10 MHz and 125 MHz from 10 MHz.
 Plan Good() {
@@ -43,7 +43,7 @@ TEST(PlanCheck, ValidPlanBreaksNoRule) {
 TEST(PlanCheck, EdgesOfTheRangesAreValid) {
     struct Case {
         const char* what;
-        mpq_class FIN;
+        Rational FIN;
         Plan plan;
     };
     auto plan = [](std::uint32_t n31, std::uint32_t n2hs, std::uint32_t n2ls, std::uint32_t n1hs,
@@ -56,7 +56,7 @@ TEST(PlanCheck, EdgesOfTheRangesAreValid) {
         {"VCO 4.85 GHz, f3 1 MHz", k10MHz, plan(10, 5, 970, 4, 1, 1u << 20)},
         {"VCO 5.67 GHz", k10MHz, plan(10, 5, 1134, 11, 2, 1)},
         {"f3 2 kHz, N2_HS 4", k10MHz, plan(5000, 4, 625000, 4, 1, 1)},
-        {"N31 2^19", mpq_class(1u << 19) * 1'000'000, plan(1u << 19, 10, 500, 10, 50, 4)},
+        {"N31 2^19", Rational(1u << 19) * 1'000'000, plan(1u << 19, 10, 500, 10, 50, 4)},
     };
     for (const Case& c : cases) {
         const PlanCheck check = CheckPlan(c.plan, true, c.FIN);
@@ -67,13 +67,13 @@ TEST(PlanCheck, EdgesOfTheRangesAreValid) {
 // Each row breaks one rule of Good() (or of the FIN it gives) and no other.
 TEST(PlanCheck, EachBrokenRuleIsNamedWithItsRange) {
     struct Case {
-        mpq_class FIN;
+        Rational FIN;
         void (*change)(Plan&);
         std::string broken;
     };
     const Case cases[] = {
         {k10MHz, [](Plan& p) { p.N31 = 0; }, "N31 = 0: must be 1 to 524,288"},
-        {mpq_class(524'289) * 1'000'000, [](Plan& p) { p.N31 = 524'289; p.N2_HS = 10; p.N2_LS = 500; },
+        {Rational(524'289) * 1'000'000, [](Plan& p) { p.N31 = 524'289; p.N2_HS = 10; p.N2_LS = 500; },
          "N31 = 524,289: must be 1 to 524,288"},
         {k10MHz, [](Plan& p) { p.N2_HS = 12; p.N2_LS = 220; }, "N2_HS = 12: must be 4 to 11"},
         {k10MHz, [](Plan& p) { p.N2_HS = 3; p.N2_LS = 880; }, "N2_HS = 3: must be 4 to 11"},
@@ -88,7 +88,7 @@ TEST(PlanCheck, EachBrokenRuleIsNamedWithItsRange) {
         {k10MHz, [](Plan& p) { p.NC2_LS = 3; }, "NC2_LS = 3: must be 1 or even, up to 1,048,576"},
         {k10MHz, [](Plan& p) { p.N31 = 10'000; p.N2_LS = 480'000; },
          "f3 = 1,000 Hz: must be 2,000 to 2,000,000 Hz"},
-        {mpq_class(30'000'000), [](Plan& p) { p.N31 = 10; p.N2_LS = 160; },
+        {Rational(30'000'000), [](Plan& p) { p.N31 = 10; p.N2_LS = 160; },
          "f3 = 3,000,000 Hz: must be 2,000 to 2,000,000 Hz"},
         {k10MHz, [](Plan& p) { p.N31 = 3; p.N2_LS = 144; },
          "f3 = 10,000,000/3 Hz (about 3,333,333.333 Hz): must be 2,000 to 2,000,000 Hz"},
@@ -96,9 +96,9 @@ TEST(PlanCheck, EachBrokenRuleIsNamedWithItsRange) {
          "VCO = 4,840,000,000 Hz: must be 4,850,000,000 to 5,670,000,000 Hz"},
         {k10MHz, [](Plan& p) { p.N2_LS = 258; },
          "VCO = 5,676,000,000 Hz: must be 4,850,000,000 to 5,670,000,000 Hz"},
-        {mpq_class(20'000'001, 2), [](Plan& p) { p.N31 = 10; p.N2_HS = 5; p.N2_LS = 1134; },
+        {Rational(20'000'001, 2), [](Plan& p) { p.N31 = 10; p.N2_HS = 5; p.N2_LS = 1134; },
          "VCO = 5,670,000,283.5 Hz: must be 4,850,000,000 to 5,670,000,000 Hz"},
-        {mpq_class(0), [](Plan&) {}, "FIN = 0 Hz: must be greater than 0 Hz"},
+        {Rational(0), [](Plan&) {}, "FIN = 0 Hz: must be greater than 0 Hz"},
     };
     for (const Case& c : cases) {
         Plan p = Good();
@@ -150,27 +150,27 @@ TEST(PlanCheck, ZeroDividerLeavesLaterFrequenciesEmpty) {
         EXPECT_EQ(check.F2_actual.has_value(), c.f2);
         EXPECT_EQ(check.broken.size(), 1u);
     }
-    const PlanCheck noFin = CheckPlan(Good(), true, mpq_class(0));
+    const PlanCheck noFin = CheckPlan(Good(), true, Rational(0));
     EXPECT_FALSE(noFin.f3 || noFin.VCO || noFin.F1_actual || noFin.F2_actual);
 }
 
 TEST(PlanCheck, ReadableExactValues) {
-    const std::pair<mpq_class, std::string> cases[] = {
-        {mpq_class(0), "0"},
-        {mpq_class(999), "999"},
-        {mpq_class(1000), "1,000"},
-        {mpq_class(5'670'000'000), "5,670,000,000"},
-        {mpq_class(5001, 2), "2,500.5"},
-        {mpq_class(1, 1024), "0.0009765625"},
-        {mpq_class(-123'456'789, 1000), "-123,456.789"},
-        {mpq_class(1, 3), "1/3 (about 0.333)"},
-        {mpq_class(2, 3), "2/3 (about 0.667)"},
-        {mpq_class(200'000'000, 3), "200,000,000/3 (about 66,666,666.667)"},
-        {mpq_class(-1, 7), "-1/7 (about 0.143)"},
+    const std::pair<Rational, std::string> cases[] = {
+        {Rational(0), "0"},
+        {Rational(999), "999"},
+        {Rational(1000), "1,000"},
+        {Rational(5'670'000'000), "5,670,000,000"},
+        {Rational(5001, 2), "2,500.5"},
+        {Rational(1, 1024), "0.0009765625"},
+        {Rational(-123'456'789, 1000), "-123,456.789"},
+        {Rational(1, 3), "1/3 (about 0.333)"},
+        {Rational(2, 3), "2/3 (about 0.667)"},
+        {Rational(200'000'000, 3), "200,000,000/3 (about 66,666,666.667)"},
+        {Rational(-1, 7), "-1/7 (about 0.143)"},
     };
     for (const auto& [value, text] : cases) EXPECT_EQ(ReadableExact(value), text);
-    EXPECT_EQ(ReadableHertz(mpq_class(2, 3)), "2/3 Hz (about 0.667 Hz)");
-    EXPECT_EQ(ReadableHertz(mpq_class(2'000)), "2,000 Hz");
+    EXPECT_EQ(ReadableHertz(Rational(2, 3)), "2/3 Hz (about 0.667 Hz)");
+    EXPECT_EQ(ReadableHertz(Rational(2'000)), "2,000 Hz");
 }
 
 }  // namespace
