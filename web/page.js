@@ -193,9 +193,14 @@ async function runPlan() {
   if (args.every((a) => a.trim() === "")) {
     clearPlan();
     setStatus("Type F1, F2 and FIN to see the plans.");
+    document.body.dataset.state = "idle";
     return;
   }
-  if (planEngine.busy()) planEngine.restart();  // the search in flight is for inputs gone
+  document.body.dataset.state = "searching";
+  if (planEngine.busy()) {
+    planEngine.restart();  // the search in flight is for inputs gone
+    document.body.dataset.restarts = String((+document.body.dataset.restarts || 0) + 1);
+  }
   clearTimeout(searchingTimer);
   searchingTimer = setTimeout(() => { if (seq === planSeq) setStatus("Searching…", "busy"); }, 150);
   const started = performance.now();
@@ -207,6 +212,7 @@ async function runPlan() {
     clearTimeout(searchingTimer);
     clearPlan();
     setStatus("The search failed: " + e.message + ".", "failure");
+    document.body.dataset.state = "done";
     return;
   }
   if (seq !== planSeq) return;
@@ -214,7 +220,7 @@ async function runPlan() {
   timings.lastSearch = {engineMs: result.ms, roundTripMs: performance.now() - started, args};
   showPlan(result, args);
   if (timings.pageReady === null) timings.pageReady = performance.now();
-  document.body.dataset.searches = String((+document.body.dataset.searches || 0) + 1);
+  document.body.dataset.state = "done";
 }
 
 function clearPlan() {
@@ -398,7 +404,7 @@ function frequencyLines(text) {
 }
 
 function drawDiagram(d) {
-  const width = 520, trunk = 150, boxW = 150, boxH = 40, arrow = 58;
+  const width = 530, trunk = 140, boxW = 150, boxH = 40, arrow = 58;
   const root = svg("svg", {viewBox: "0 0 " + width + " 720", role: "img", class: "plan-diagram",
                            "aria-labelledby": "diagram-title"});
   root.append(svg("title", {id: "diagram-title"},
@@ -434,8 +440,7 @@ function drawDiagram(d) {
     if (!label && !value) return;
     const lines = value ? frequencyLines(value) : [];
     const g = svg("g", {class: "arrow-label", "data-arrow": key || ""});
-    const firstY = top + length / 2 - 8 * (lines.length + (label ? 1 : 0)) + 13;
-    let ly = firstY;
+    let ly = top + 17;
     if (label) { g.append(svg("text", {x: x + 14, y: ly, class: "arrow-name"}, label)); ly += 16; }
     lines.forEach((line, i) => { g.append(svg("text", {x: x + 14, y: ly, class: "value", "data-value": i === 0 ? value : ""}, line)); ly += 16; });
     root.append(g);
@@ -458,10 +463,11 @@ function drawDiagram(d) {
   y += arrow;
   box(trunk, y, "÷", "N1_HS", d.N1_HS);
   y += boxH;
-  down(trunk, y, arrow, "VCO ÷ N1_HS", d.VCO_N1_HS, "VCO_N1_HS");
-  y += arrow;
-  // The split: NC1_LS on the trunk, NC2_LS to its right.
-  const right = 390;
+  const split = arrow + 26;
+  down(trunk, y, split, "VCO ÷ N1_HS", d.VCO_N1_HS, "VCO_N1_HS");
+  y += split;
+  // The split, below the label: NC1_LS on the trunk, NC2_LS to its right.
+  const right = 395;
   root.append(svg("path", {d: "M" + trunk + "," + (y - 18) + " H" + right + " V" + (y - 2), class: "arrow",
                            "marker-end": "url(#arrow-head)"}));
   box(trunk, y, "÷", "NC1_LS", d.NC1_LS);
@@ -470,8 +476,8 @@ function drawDiagram(d) {
   down(trunk, y, 36, "", "", "");
   down(right, y, 36, "", "", "");
   y += 36;
-  const h1 = terminal(trunk, "F1", d.F1, 240, "F1");
-  const h2 = terminal(right, "F2", d.F2, 240, "F2");
+  const h1 = terminal(trunk, "F1", d.F1, 230, "F1");
+  const h2 = terminal(right, "F2", d.F2, 230, "F2");
   y += Math.max(h1, h2) + 10;
   // Wide enough for the F2 terminal; the viewBox fits the drawing.
   root.setAttribute("viewBox", "0 0 " + width + " " + y);
@@ -538,6 +544,7 @@ async function runCheck() {
     return;
   }
   if (seq !== checkSeq) return;
+  document.body.dataset.checked = String(seq);
   const reply = result.reply;
   if (!reply.ok) {
     $("check-error").textContent = reply.error || reply.failure;
