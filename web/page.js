@@ -421,7 +421,7 @@ function drawDiagram(d) {
   let y = 10;
   const terminal = (x, label, value, w, key) => {
     const lines = frequencyLines(value);
-    const h = 22 + 16 * lines.length;
+    const h = 28 + 16 * lines.length;
     const g = svg("g", {class: "terminal", "data-node": key});
     g.append(svg("rect", {x: x - w / 2, y, width: w, height: h, rx: 16}));
     g.append(svg("text", {x, y: y + 18, class: "node-label"}, label));

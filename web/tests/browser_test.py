@@ -57,7 +57,7 @@ class Browser:
         options.binary_location = find_program("GPSDO_CHROMIUM", "chromium", "chromium-browser")
         for a in ["--headless=new", "--disable-gpu", "--no-first-run", "--disable-background-networking",
                   "--disable-component-update", "--disable-sync", "--disable-quic",
-                  "--disable-default-apps", "--disable-extensions", "--lang=en-US",
+                  "--disable-default-apps", "--disable-extensions", "--lang=en-US", "--hide-scrollbars",
                   f"--window-size={width},{height}", f"--user-data-dir={self.profile}"]:
             options.add_argument(a)
         if os.geteuid() == 0:
@@ -480,27 +480,70 @@ class PageTest(unittest.TestCase):
         self.assertIn(page, [u.split("#")[0] for u in self.browser.requests])
 
     def test_phone_width_and_zoom(self):
-        # At a phone's width, and at 200 % zoom of a small window, nothing but
-        # the tables (which scroll in their own box) is wider than the page.
-        for width, zoom in ((360, 1), (640, 2)):
-            with self.subTest(width=width, zoom=zoom):
-                self.driver.set_window_size(width, 900)
+        # A phone's width, and a window of 1280 pixels at 200 % zoom (a
+        # viewport of 640 CSS pixels, each two device pixels): nothing is
+        # wider than the page but the tables, which scroll in a box of their
+        # own, and every field and button can be reached.
+        for width, scale, mobile in ((360, 3, True), (640, 2, False)):
+            with self.subTest(width=width, scale=scale):
+                self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                            {"width": width, "height": 800, "deviceScaleFactor": scale,
+                                             "mobile": mobile})
                 try:
-                    self.open(hash_of("100/3", "1e6", "3.2768e7"))
-                    self.js("document.body.style.zoom = arguments[0]", str(zoom))
-                    overflow = self.js("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
-                    self.assertLessEqual(overflow, 0)
+                    self.open(hash_of("24.576", "22.5792", "10"))
+                    self.assertEqual(self.js("return window.innerWidth"), width)
+                    self.assertLessEqual(
+                        self.js("return document.documentElement.scrollWidth - document.documentElement.clientWidth"), 0)
+                    too_wide = self.js("""
+                        const out = [];
+                        for (const e of document.querySelectorAll('input, button, label, h1, h2, p, pre, svg')) {
+                          if (e.closest('[hidden]') || e.closest('.table-wrap')) continue;
+                          const r = e.getBoundingClientRect();
+                          if (r.width > 0 && (r.left < -1 || r.right > window.innerWidth + 1)) out.push(e.id || e.tagName);
+                        }
+                        return out;""")
+                    self.assertEqual(too_wide, [])
                 finally:
-                    self.js("document.body.style.zoom = ''")
-                    self.driver.set_window_size(1280, 1000)
+                    self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def test_colour_schemes_and_print(self):
+        # Light and dark from the browser's setting; printed, black on white
+        # whatever the setting. The diagram follows the page's colours.
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+
+        def luminance(css):
+            r, g, b = [int(x) for x in css[css.index("(") + 1:css.index(")")].split(",")[:3]]
+            return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255
+
+        try:
+            for media, scheme in (("screen", "light"), ("screen", "dark"), ("print", "light"), ("print", "dark")):
+                with self.subTest(media=media, scheme=scheme):
+                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                        "media": media, "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                    page, text, diagram_text, box_line = self.js("""
+                        const box = document.querySelector('#diagram .divider rect');
+                        return [getComputedStyle(document.body).backgroundColor, getComputedStyle(document.body).color,
+                                getComputedStyle(document.querySelector('#diagram .box-label')).fill,
+                                getComputedStyle(box).stroke];""")
+                    dark = media == "screen" and scheme == "dark"
+                    if media == "print":
+                        self.assertEqual((page, text, diagram_text, box_line),
+                                         ("rgb(255, 255, 255)", "rgb(0, 0, 0)", "rgb(0, 0, 0)", "rgb(0, 0, 0)"))
+                    self.assertEqual(luminance(page) < 0.3, dark)
+                    for ink in (text, diagram_text):
+                        self.assertGreater(abs(luminance(ink) - luminance(page)), 0.6)
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
 
     def test_screenshot(self):
         if not ARGS.screenshot:
             self.skipTest("no --screenshot")
-        self.driver.set_window_size(1280, 1000)
-        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        # The frequencies of the terminal's screenshot, the whole page.
+        self.driver.set_window_size(1000, 1000)
+        self.open(hash_of("10MHz", "125MHz", "10MHz"))
         height = self.js("return document.documentElement.scrollHeight")
-        self.driver.set_window_size(1280, height + 40)
+        self.driver.set_window_size(1000, height + 40)
+        self.wait_done()
         self.js("document.activeElement && document.activeElement.blur()")
         png = self.driver.get_screenshot_as_png()
         self.driver.set_window_size(1280, 1000)
