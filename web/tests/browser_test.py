@@ -599,13 +599,16 @@ def measure():
         worst = in_page("1kHz", "1kHz", "10MHz", 7)
         typical = in_page("24.576", "22.5792", "10", 7)
         typical_exact = in_page("155.52", "19.44", "38.88", 7)
+        hard_near = in_page("44.1kHz", "200/3", "19.2", 5)
         native_worst = native_ms("plan", "1kHz", "1kHz", "10MHz", "--format", "json")
         native_typical = native_ms("plan", "24.576", "22.5792", "10", "--format", "json")
         native_exact = native_ms("plan", "155.52", "19.44", "38.88", "--format", "json")
+        native_hard = native_ms("plan", "44.1kHz", "200/3", "19.2", "--format", "json")
         print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms")
         for name, page, native in (("1kHz 1kHz 10MHz (11,646,105 plans)", worst, native_worst),
                                    ("155.52 19.44 38.88 (exact)", typical_exact, native_exact),
-                                   ("24.576 22.5792 10 (nearest)", typical, native_typical)):
+                                   ("24.576 22.5792 10 (nearest)", typical, native_typical),
+                                   ("44.1kHz 200/3 19.2 (nearest, a slow one)", hard_near, native_hard)):
             print(f"{name}: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
                   f"native program {native:.1f} ms (whole process, JSON written); "
                   f"ratio {page[0] / native:.2f}")
