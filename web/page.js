@@ -245,8 +245,7 @@ function showFields(fields) {
       input.removeAttribute("aria-invalid");
       reading.append(exactCell(f.hertz, "Hz"));
     } else if (input.value.trim() === "") {
-      input.setAttribute("aria-invalid", "true");
-      error.textContent = "needed";
+      input.removeAttribute("aria-invalid");  // not wrong, only not there yet
     } else {
       input.setAttribute("aria-invalid", "true");
       error.textContent = f.error;
@@ -261,8 +260,14 @@ function showPlan(result, args) {
   if (!reply.ok) {
     lastPlan = null;
     $("results").hidden = true;
-    setStatus(reply.failure ? "The search stopped: " + reply.failure + "."
-                            : "A field cannot be read: see the message under it.", reply.failure ? "failure" : "");
+    if (reply.failure) {
+      setStatus("The search stopped: " + reply.failure + ".", "failure");
+      return;
+    }
+    const empty = planFields.filter((name) => $(name).value.trim() === "");
+    const unreadable = planFields.filter((name) => !reply.fields[name].ok && !empty.includes(name));
+    setStatus(unreadable.length ? unreadable.join(" and ") + ": cannot be read, see the message under it."
+                                : "Type " + empty.join(" and ") + " to see the plans.");
     return;
   }
   const report = JSON.parse(reply.json);

@@ -336,6 +336,21 @@ class PageTest(unittest.TestCase):
                 else:
                     self.assertEqual((expected["F1"], expected["F2"]), (plan["F1_actual"], plan["F2_actual"]))
 
+    def test_copy_button_copies_the_register_text(self):
+        self.open(hash_of("100/3", "1e6", "3.2768e7"))
+        self.pick("best", 4)
+        self.driver.find_element(By.ID, "copy-registers").click()
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return document.getElementById('copy-status').textContent") != "")
+        self.assertEqual(self.text("copy-status"), "Copied.")
+        # Pasted where the user would paste it.
+        self.js("const t = document.createElement('textarea'); t.id = 'paste-here'; document.body.append(t); t.focus();")
+        self.driver.find_element(By.ID, "paste-here").send_keys(Keys.CONTROL, "v")
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return document.getElementById('paste-here').value") != "")
+        self.assertEqual(self.js("return document.getElementById('paste-here').value").encode(),
+                         run_program("plan", "100/3", "1e6", "3.2768e7", "--registers", "--pick", "4").stdout)
+
     def test_keyboard_moves_the_selection(self):
         self.open(hash_of("125MHz", "10MHz", "10MHz"))
         radio = self.driver.find_element(By.ID, "best-pick-1")
