@@ -116,6 +116,11 @@ function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
 
 function plural(n, one, many) { return grouped(n) + " " + (n === 1 ? one : many); }
 
+// ["F1", "F2", "FIN"] -> "F1, F2 and FIN"
+function listText(names) {
+  return names.length < 2 ? names.join("") : names.slice(0, -1).join(", ") + " and " + names[names.length - 1];
+}
+
 let about = {};  // exact text -> decimal reading, from the last reply
 
 // An exact value as the command line writes it, with the decimal reading
@@ -266,8 +271,8 @@ function showPlan(result, args) {
     }
     const empty = planFields.filter((name) => $(name).value.trim() === "");
     const unreadable = planFields.filter((name) => !reply.fields[name].ok && !empty.includes(name));
-    setStatus(unreadable.length ? unreadable.join(" and ") + ": cannot be read, see the message under it."
-                                : "Type " + empty.join(" and ") + " to see the plans.");
+    setStatus(unreadable.length ? listText(unreadable) + ": cannot be read, see the message under it."
+                                : "Type " + listText(empty) + " to see the plans.");
     return;
   }
   const report = JSON.parse(reply.json);

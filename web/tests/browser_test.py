@@ -283,6 +283,14 @@ class PageTest(unittest.TestCase):
                 self.assertEqual(self.js(f"return document.getElementById('{field}').getAttribute('aria-invalid')"),
                                  "true")
                 self.assertFalse(self.visible("results"))
+                self.assertEqual(self.text("status"), f"{field}: cannot be read, see the message under it.")
+        # Fields not typed yet are not wrong; the status says what is missing.
+        self.set_fields("12..5", "", "")
+        self.assertEqual([self.text(f"{f}-error") for f in ("F2", "FIN")], ["", ""])
+        self.assertEqual(self.text("status"), "F1: cannot be read, see the message under it.")
+        self.set_fields("125MHz", "", "")
+        self.assertEqual(self.text("status"), "Type F2 and FIN to see the plans.")
+        self.assertFalse(self.visible("results"))
 
     def test_downloads_are_what_the_command_line_prints(self):
         self.open()
