@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
-    search::FrequencyReading r = search::ReadFrequency(text, kind);
+    search::FrequencyReading r = ReadTypedFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }
@@ -33,6 +33,13 @@ void SearchNearest(PlanReport& report) {
     std::vector<search::Rational> errors;
     for (const auto& n : report.near) errors.push_back(n.error);
     report.nearDecimals = PpbDecimals(errors);
+}
+
+// --max-error bounds the nearest plans only: when they are not listed, say
+// so rather than drop the bound without a word.
+void NoticeUnusedBound(const PlanRequest& q, bool exact) {
+    if (q.maxError && exact && !q.near)
+        ReportError("--max-error: not used: exact plans exist; it bounds the nearest plans, listed with --near");
 }
 
 }  // namespace
@@ -117,6 +124,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         // holds the nearest plans instead, under their own header.
         report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, 0, 0);
         if (report.exact.exactPlans > 0) {
+            NoticeUnusedBound(q, true);
             StreamCsv(q, out);
             return FinishOutput(out, 0);
         }
@@ -125,6 +133,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         report = SearchPlans(q);
     }
     const bool exact = report.exact.exactPlans > 0;
+    NoticeUnusedBound(q, exact);
 
     switch (q.format) {
         case Format::Text:

@@ -156,7 +156,7 @@ TEST_P(CheckBadArguments, ExitTwoWithOneLine) {
     EXPECT_EQ(r.out, "");
     auto lines = Lines(r.err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_LE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines.size(), 1u) << r.err;
     EXPECT_EQ(lines[0].rfind("gpsdo-dividers: ", 0), 0u) << r.err;
     EXPECT_NE(lines[0].find(GetParam().message), std::string::npos) << r.err;
 }

@@ -62,11 +62,8 @@ TEST_P(PlanStatus, ExitStatusAndOneLineMessage) {
     auto lines = Lines(r.err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind(c.stderrStart, 0), 0u) << r.err;
-    // One line naming the argument; CLI11's own errors add a hint to --help.
-    EXPECT_LE(lines.size(), 2u) << r.err;
-    if (lines.size() == 2) {
-        EXPECT_NE(lines[1].find("--help"), std::string::npos) << r.err;
-    }
+    // One line naming the argument, also for the errors CLI11 finds.
+    EXPECT_EQ(lines.size(), 1u) << r.err;
     EXPECT_EQ(r.out, "") << "nothing on stdout after a usage error";
 }
 
