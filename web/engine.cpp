@@ -4,8 +4,8 @@
 // and writers as the command line, so a download is byte for byte what
 // `gpsdo-dividers plan ... --format json|csv` prints.
 //
-// Every function returns a pointer to a text that stays valid until the
-// next call.
+// Every function returns a pointer to a JSON text that stays valid until the
+// next call. The arguments are the fields' texts in UTF-8, of any length.
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -192,8 +192,9 @@ const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
 
 // The check tab: FIN and the six dividers as typed (NC2_LS may be empty),
 // checked as `gpsdo-dividers check --fin FIN N31=... ...` checks them.
-//   {"ok": true, "json": "<check --format json>", "text": "<check>", "about": {...}}
-// or {"ok": false, "error": "N31=x: not a whole number ..."}.
+//   {"ok": true, "json": "<check --format json>", "text": "<check>", "status": 0 or 1}
+// or {"ok": false, "error": "N31=x: not a whole number ..."}, the command
+// line's message without the program's name.
 const char* gpsdo_check(const char* FIN, const char* N31, const char* N2_HS, const char* N2_LS, const char* N1_HS,
                         const char* NC1_LS, const char* NC2_LS) {
     try {

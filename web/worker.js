@@ -27,11 +27,24 @@ function run(message) {
   }
   notes = [];
   const started = performance.now();
+  const pointers = [];
   try {
-    const reply = engine.ccall(symbol, "string", message.args.map(() => "string"), message.args);
+    // The texts go on the module's heap, which grows as needed: a field of
+    // any length (a paste, an address) is read and refused by the reader,
+    // never written past the end of the stack.
+    for (const text of message.args) {
+      const size = engine.lengthBytesUTF8(text) + 1;
+      const pointer = engine._malloc(size);
+      if (!pointer) throw new Error("out of memory");
+      pointers.push(pointer);
+      engine.stringToUTF8(text, pointer, size);
+    }
+    const reply = engine.UTF8ToString(engine["_" + symbol](...pointers));
     postMessage({type: "reply", id: message.id, reply, ms: performance.now() - started, notes});
   } catch (e) {
     postMessage({type: "failed", id: message.id, message: String(e && e.message || e)});
+  } finally {
+    for (const pointer of pointers) engine._free(pointer);
   }
 }
 

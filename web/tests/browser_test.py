@@ -284,6 +284,12 @@ class PageTest(unittest.TestCase):
                                  "true")
                 self.assertFalse(self.visible("results"))
                 self.assertEqual(self.text("status"), f"{field}: cannot be read, see the message under it.")
+        # A field of a megabyte (a paste): the reader's message, no crash.
+        self.set_fields("125MHz", "1" * 1_000_000, "10MHz")
+        message = run_program("plan", "125MHz", "1" * 100_000, "10MHz").stderr.decode().strip()
+        self.assertEqual(self.text("F2-error"), message[len("gpsdo-dividers: F2: "):])
+        self.set_fields("125MHz", "10MHz", "10MHz")
+        self.assertTrue(self.visible("results"))
         # Fields not typed yet are not wrong; the status says what is missing.
         self.set_fields("12..5", "", "")
         self.assertEqual([self.text(f"{f}-error") for f in ("F2", "FIN")], ["", ""])
