@@ -25,7 +25,7 @@ function inlinedWasm(source) {
 }
 
 const compileStarted = performance.now();
-const wasmModule = WebAssembly.compile(inlinedWasm(engineSource)).then((module) => {
+const wasmModule = Promise.resolve().then(() => WebAssembly.compile(inlinedWasm(engineSource))).then((module) => {
   timings.compile = performance.now() - compileStarted;
   return module;
 });
@@ -49,7 +49,16 @@ class Engine {
       this.fail("the planner stopped: " + (event.message || "unknown error"));
     };
     const worker = this.worker;
-    wasmModule.then((module) => { if (this.worker === worker) worker.postMessage({type: "init", module}); });
+    wasmModule.then((module) => { if (this.worker === worker) worker.postMessage({type: "init", module}); },
+                    (e) => this.unusable("this browser cannot run the planner's WebAssembly (" + e.message + ")"));
+  }
+
+  // No engine can start here: every call, now and later, fails with why.
+  unusable(message) {
+    this.broken = message;
+    const waiting = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const w of waiting) w.reject(new Error(message));
   }
 
   receive(message) {
@@ -85,6 +94,7 @@ class Engine {
   }
 
   call(name, args) {
+    if (this.broken) return Promise.reject(new Error(this.broken));
     return new Promise((resolve, reject) => {
       const id = this.nextId++;
       this.waiting.set(id, {resolve, reject});

@@ -441,6 +441,19 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.table("best-table"), self.expected_rows(want["best"]))
         self.assertIn(f"{want['exact_plans']:,} exact plans", self.text("status"))
 
+    def test_a_browser_without_webassembly_is_told_so(self):
+        # As a browser whose policy or age refuses the WebAssembly: the page
+        # says so instead of searching for ever.
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "WebAssembly.compile = () => Promise.reject(new Error('refused here'));"})
+        try:
+            self.open(hash_of("125MHz", "10MHz", "10MHz"))
+            self.assertEqual(self.text("status"), "The search failed: this browser cannot run the planner's "
+                                                  "WebAssembly (refused here).")
+            self.assertFalse(self.visible("results"))
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
     def test_check_tab_lists_the_broken_rules(self):
         self.open()
         self.driver.find_element(By.ID, "tab-check").click()
