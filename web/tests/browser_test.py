@@ -13,6 +13,8 @@ against `check`. Chromium is found on PATH, or named by GPSDO_CHROMIUM (and
 chromedriver by GPSDO_CHROMEDRIVER).
 """
 import argparse
+import functools
+import http.server
 import json
 import os
 import shutil
@@ -20,6 +22,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 from fractions import Fraction
@@ -520,6 +523,33 @@ class PageTest(unittest.TestCase):
                   if u.split("#")[0] != page and not u.startswith(("blob:", "data:"))]
         self.assertEqual(others, [])
         self.assertIn(page, [u.split("#")[0] for u in self.browser.requests])
+
+    def test_from_a_static_host(self):
+        # Served over HTTP the page asks for nothing but itself either (no
+        # icon, no script, no WebAssembly file).
+        class Quiet(http.server.SimpleHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+        handler = functools.partial(Quiet, directory=os.path.dirname(os.path.abspath(ARGS.page)))
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        thread = threading.Thread(target=server.serve_forever, daemon=True)
+        thread.start()
+        try:
+            url = f"http://127.0.0.1:{server.server_port}/{os.path.basename(ARGS.page)}"
+            self.browser.collect_logs()
+            self.browser.requests = []
+            self.driver.get("about:blank")
+            self.driver.get(url + hash_of("125MHz", "10MHz", "10MHz"))
+            self.wait_done()
+            want = plan_json("125MHz", "10MHz", "10MHz")
+            self.assertEqual(self.table("best-table"), self.expected_rows(want["best"]))
+            self.browser.collect_logs()
+            self.assertEqual([u.split("#")[0] for u in self.browser.requests
+                              if u != "about:blank" and not u.startswith("blob:")], [url])
+        finally:
+            server.shutdown()
+            server.server_close()
 
     def test_phone_width_and_zoom(self):
         # A phone's width, and a window of 1280 pixels at 200 % zoom (a
