@@ -523,6 +523,12 @@ class PageTest(unittest.TestCase):
                   if u.split("#")[0] != page and not u.startswith(("blob:", "data:"))]
         self.assertEqual(others, [])
         self.assertIn(page, [u.split("#")[0] for u in self.browser.requests])
+        # The page's own policy allows no request, and no eval either.
+        policy = self.js("return document.querySelector('meta[http-equiv=\"Content-Security-Policy\"]').content")
+        directives = dict((d.split()[0], d.split()[1:]) for d in policy.split(";") if d.strip())
+        self.assertEqual(directives["default-src"], ["'none'"])
+        self.assertNotIn("'unsafe-eval'", policy)
+        self.assertLess(os.path.getsize(ARGS.page), 1_500_000)
 
     def test_from_a_static_host(self):
         # Served over HTTP the page asks for nothing but itself either (no
