@@ -660,7 +660,7 @@ def measure():
             engine, trip = [], []
             for i in range(runs):
                 # Alternate with another pair, so that every run is a search.
-                for pair in ((F1, F2, FIN), ("125MHz", "10MHz", "10MHz")):
+                for pair in ((F1, F2, FIN), ("20", "25", "10")):
                     d.execute_script("""
                         const [F1, F2, FIN] = arguments;
                         document.getElementById('F1').value = F1;
@@ -675,17 +675,20 @@ def measure():
             return statistics.median(engine), statistics.median(trip)
 
         worst = in_page("1kHz", "1kHz", "10MHz", 7)
-        typical = in_page("24.576", "22.5792", "10", 7)
+        typical = in_page("10MHz", "125MHz", "10MHz", 7)
         typical_exact = in_page("155.52", "19.44", "38.88", 7)
+        nearest = in_page("24.576", "22.5792", "10", 7)
         hard_near = in_page("44.1kHz", "200/3", "19.2", 5)
         native_worst = native_ms("plan", "1kHz", "1kHz", "10MHz", "--format", "json")
-        native_typical = native_ms("plan", "24.576", "22.5792", "10", "--format", "json")
+        native_typical = native_ms("plan", "10MHz", "125MHz", "10MHz", "--format", "json")
+        native_nearest = native_ms("plan", "24.576", "22.5792", "10", "--format", "json")
         native_exact = native_ms("plan", "155.52", "19.44", "38.88", "--format", "json")
         native_hard = native_ms("plan", "44.1kHz", "200/3", "19.2", "--format", "json")
         print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms")
         for name, page, native in (("1kHz 1kHz 10MHz (11,646,105 plans)", worst, native_worst),
+                                   ("10MHz 125MHz 10MHz (the typical pair)", typical, native_typical),
                                    ("155.52 19.44 38.88 (exact)", typical_exact, native_exact),
-                                   ("24.576 22.5792 10 (nearest)", typical, native_typical),
+                                   ("24.576 22.5792 10 (nearest)", nearest, native_nearest),
                                    ("44.1kHz 200/3 19.2 (nearest, a slow one)", hard_near, native_hard)):
             print(f"{name}: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
                   f"native program {native:.1f} ms (whole process, JSON written); "
