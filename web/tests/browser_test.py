@@ -619,9 +619,14 @@ class PageTest(unittest.TestCase):
         # The frequencies of the terminal's screenshot, the whole page.
         self.driver.set_window_size(1000, 1000)
         self.open(hash_of("10MHz", "125MHz", "10MHz"))
-        height = self.js("return document.documentElement.scrollHeight")
-        self.driver.set_window_size(1000, height + 40)
-        self.wait_done()
+        # The window's height holds the browser's own frame too: grow it
+        # until the whole page is in view.
+        for _ in range(3):
+            missing = self.js("return document.documentElement.scrollHeight - window.innerHeight")
+            if missing <= 0:
+                break
+            size = self.driver.get_window_size()
+            self.driver.set_window_size(size["width"], size["height"] + missing)
         self.js("document.activeElement && document.activeElement.blur()")
         png = self.driver.get_screenshot_as_png()
         self.driver.set_window_size(1280, 1000)
