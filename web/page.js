@@ -202,9 +202,14 @@ function setStatus(text, kind) {
   status.className = "status" + (kind ? " " + kind : "");
 }
 
+const pageTitle = document.title;
+
 async function runPlan() {
   const seq = ++planSeq;
   const args = planFields.map((name) => $(name).value);
+  // The inputs in the title too, for the history list and the tabs.
+  document.title = args.every((a) => a.trim() === "") ? pageTitle
+    : args[0].trim() + ", " + args[1].trim() + " from " + args[2].trim() + " · gpsdo-dividers";
   if (args.every((a) => a.trim() === "")) {
     clearPlan();
     setStatus("Type F1, F2 and FIN to see the plans.");
