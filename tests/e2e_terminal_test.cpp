@@ -4,9 +4,12 @@
 // redirected. Whatever happens, the terminal is left as the shell wants it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -373,5 +376,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{"to_dev_null", "exec \"$0\" > /dev/null 2>/dev/null", true},
                     RedirectCase{"into_a_pipe", "\"$0\" 2>&1 | head -c 1000 > \"$1\"", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no terminal at all ----
+
+// Started without a controlling terminal (a new session), standard input
+// empty and both outputs in files: one line on standard error, status 1, and
+// nothing on standard output.
+TEST(Terminal, WithoutOneSaysSoInOneLineAndEndsWithStatusOne) {
+    TempFile out, err;
+    ASSERT_FALSE(out.path.empty());
+    ASSERT_FALSE(err.path.empty());
+    std::string command = "setsid --wait '" + e2e::ProgramPath() + "' </dev/null >'" + out.path + "' 2>'" +
+                          err.path + "'";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(out.Content(), "");
+    std::string message = err.Content();
+    EXPECT_TRUE(message.starts_with("gpsdo-dividers: ")) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(message.ends_with("\n")) << message;
+}
 
 }  // namespace

@@ -173,6 +173,9 @@ std::string ProgramPath() {
 #ifndef GPSDO_UNDER_WINE
 #define GPSDO_UNDER_WINE 0
 #endif
+#ifndef GPSDO_RESIZE_FEED_PROGRAM
+#define GPSDO_RESIZE_FEED_PROGRAM GPSDO_PROGRAM
+#endif
 
 bool RunsUnderWine() {
     const char* wine = std::getenv("GPSDO_E2E_UNDER_WINE");
@@ -193,6 +196,11 @@ Session::~Session() {
     if (vterm_ != nullptr) vterm_free(vterm_);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    if (!resizeFeedDirectory_.empty()) {
+        std::remove(resizeFeed_.c_str());
+        std::remove((resizeFeed_ + ".part").c_str());
+        rmdir(resizeFeedDirectory_.c_str());
+    }
 }
 
 bool Session::Start(const LaunchOptions& options) {
@@ -206,6 +214,16 @@ bool Session::Start(const LaunchOptions& options) {
 
     std::vector<std::string> command = options.command;
     if (command.empty()) command.push_back(ProgramPath());
+    if (options.feedResizes && RunsUnderWine() && options.command.empty()) {
+        char directory[] = "/tmp/gpsdo-e2e-resize-XXXXXX";
+        if (mkdtemp(directory) == nullptr) {
+            error_ = std::string("mkdtemp: ") + std::strerror(errno);
+            return false;
+        }
+        resizeFeedDirectory_ = directory;
+        resizeFeed_ = resizeFeedDirectory_ + "/size";
+        command = {GPSDO_RESIZE_FEED_PROGRAM};
+    }
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns_);
@@ -242,6 +260,8 @@ bool Session::Start(const LaunchOptions& options) {
         environment.emplace_back(e);
     }
     environment.push_back("TERM=" + options.term);
+    // Wine's drive Z: is the root of the file system.
+    if (!resizeFeed_.empty()) environment.push_back("GPSDO_RESIZE_FEED=Z:" + resizeFeed_);
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -413,8 +433,9 @@ bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
         if (predicate()) return true;
         Reap(WNOHANG);
         if (status_) {
-            // The program has ended: take in what is still on its way.
-            while (PollOnce(50)) {
+            // The program has ended: take in what is still on its way (under
+            // Wine also what its console, a process of its own, still writes).
+            while (PollOnce(Scaled(50))) {
             }
             return predicate();
         }
@@ -583,6 +604,17 @@ void Session::Resize(int columns, int rows) {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &size);
+    if (resizeFeed_.empty()) return;
+    // Written whole under another name, then renamed: the program never
+    // reads half of it. It deletes the file once the console has the size.
+    std::string part = resizeFeed_ + ".part";
+    {
+        std::ofstream file(part);
+        file << columns << ' ' << rows << '\n';
+    }
+    std::rename(part.c_str(), resizeFeed_.c_str());
+    auto deadline = Clock::now() + std::chrono::milliseconds(Scaled(kDefaultTimeoutMs));
+    while (access(resizeFeed_.c_str(), F_OK) == 0 && MillisecondsUntil(deadline) > 0) PollOnce(10);
 }
 
 void Session::HangUp() {

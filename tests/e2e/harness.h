@@ -52,6 +52,11 @@ struct LaunchOptions {
     // not orphaned, so that a stop signal stops it as it would under bash.
     // Pid() is the program's, and its exit status or signal is passed on.
     bool jobControl = false;
+    // Under Wine, whose console does not pass the terminal's size changes
+    // on: run the test build of the program that takes a size fed from
+    // outside, and let Resize() feed it the new size as well (the console's
+    // buffer and a buffer-size event, as a console window gives).
+    bool feedResizes = false;
 };
 
 // The program the sessions run: gpsdo-dividers of this build, or the one
@@ -115,7 +120,8 @@ public:
     // The terminal changes size, as a terminal window does: the model takes
     // the new size (rows leave the top for the scrollback as far as the
     // cursor's row needs; rows added come back from the scrollback first),
-    // then the pseudo-terminal, which signals the program.
+    // then the pseudo-terminal, which signals the program. Under Wine with
+    // feedResizes, the program's console then takes the size too.
     void Resize(int columns, int rows);
     // The terminal hangs up (its window is closed): the program can no
     // longer be read from or typed to; WaitForExit still reaps it.
@@ -201,6 +207,9 @@ private:
     std::string output_;
     // The scrollback: each row's cells as libvterm keeps them, byte for byte.
     std::vector<std::string> scrollback_;
+    // The file through which Resize() feeds a size under Wine, or "".
+    std::string resizeFeed_;
+    std::string resizeFeedDirectory_;
 };
 
 }  // namespace e2e

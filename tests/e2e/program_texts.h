@@ -48,6 +48,8 @@ inline constexpr const char* kSignalsArePosix =
 inline constexpr const char* kPasteMarksArePosix =
     "bracketed paste is the POSIX terminal back end's; the Windows console delivers a paste as key events";
 inline constexpr const char* kJobControlIsPosix = "job control (stop and continue) is a POSIX terminal's";
+inline constexpr const char* kNoScrollbackUnderWine =
+    "Wine's console redraws the rows in place: nothing reaches the terminal's scrollback";
 
 // The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
 inline char LastPasteMode(const Session& s) {
