@@ -66,8 +66,7 @@ int shownVisible = -1;
 int shownAttribute = -1;
 bool drawn = false;
 
-// Shift, Ctrl and Alt state bits of a key record.
-constexpr DWORD kAltKeys = LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED;
+// The scan code of the C key, for the Ctrl+C key record.
 constexpr WORD kCtrlCScanCode = 0x2E;
 
 bool Attached() { return screen != INVALID_HANDLE_VALUE; }
@@ -103,9 +102,11 @@ std::pair<int, int> BufferSize() {
 
 // The rows drawn since the last flush, first to last (0: none). They go to
 // the console together, in one call, when the program waits for a key: a
-// report of many lines and scrolls costs one write.
+// report of many lines and scrolls costs one write. Output that goes on
+// without a wait (keys typed ahead) is written once per screenful scrolled.
 int dirtyFirst = 0;
 int dirtyLast = 0;
+int scrollsStaged = 0;
 
 void MarkRows(int first, int last) {
     if (dirtyFirst == 0) {
@@ -128,6 +129,7 @@ void WriteStagedRows() {
     const ConsoleState& s = Screen();
     int first = std::max(dirtyFirst, 1), last = std::min(dirtyLast, s.rows);
     dirtyFirst = dirtyLast = 0;
+    scrollsStaged = 0;
     const int rowsPerCall = std::max(1, kCellsPerCall / s.columns);
     std::vector<CHAR_INFO> cells;
     for (int top = first; top <= last; top += rowsPerCall) {
@@ -434,6 +436,7 @@ void DrawScroll() {
     drawn = true;
     // Every row has moved.
     MarkRows(1, Screen().rows);
+    if (++scrollsStaged >= Screen().rows) WriteStagedRows();
 }
 
 void DrawClear() {
@@ -442,6 +445,7 @@ void DrawClear() {
     // Whatever was staged is blank now: one fill of the characters, one of
     // the attributes, the cursor hidden while they sweep over the screen.
     dirtyFirst = dirtyLast = 0;
+    scrollsStaged = 0;
     const ConsoleState& s = Screen();
     bool wasShown = shownVisible != 0;
     if (wasShown) ShowCursor(false);

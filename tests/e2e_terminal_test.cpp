@@ -298,6 +298,31 @@ TEST(Quit, LeavesTheLastScreenAndTheShellItsOwnColours) {
     EXPECT_EQ(prompt.background, e2e::RunsUnderWine() ? 0 : e2e::kDefaultColor);
 }
 
+// The Windows console's own state: its input and output modes, its cursor
+// and its text colour, given a state of their own before the program starts
+// in the same console, are all as they were after Q.
+TEST(Quit, PutsTheConsolesModesCursorAndColourBack) {
+    if (!e2e::RunsUnderWine()) GTEST_SKIP() << "the Windows console's state; the terminal's modes are checked above";
+    e2e::TempFile before, after;
+    ASSERT_FALSE(before.path.empty());
+    ASSERT_FALSE(after.path.empty());
+    std::string state = e2e::WindowsPath(e2e::WindowsBuildFile("console_state.exe"));
+    std::string program = e2e::WindowsPath(e2e::WindowsBuildFile("gpsdo-dividers.exe"));
+    e2e::LaunchOptions options;
+    options.command = {e2e::WineCommand(), "cmd", "/c",
+                       state + " set " + e2e::WindowsPath(before.path) + " & " + program + " & " + state + " " +
+                           e2e::WindowsPath(after.path)};
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    s.Type("q");
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_TRUE(before.Content().starts_with("input mode ")) << before.Content();
+    EXPECT_EQ(after.Content(), before.Content());
+}
+
 struct PasteCase {
     const char* name;
     bool marked;  // the terminal marks pastes (bracketed paste)

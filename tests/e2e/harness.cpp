@@ -183,6 +183,25 @@ bool RunsUnderWine() {
     return GPSDO_UNDER_WINE != 0;
 }
 
+#ifndef GPSDO_WINE
+#define GPSDO_WINE "wine"
+#endif
+#ifndef GPSDO_WINDOWS_BUILD_DIR
+#define GPSDO_WINDOWS_BUILD_DIR ""
+#endif
+
+std::string WineCommand() { return GPSDO_WINE; }
+
+std::string WindowsBuildFile(std::string_view name) {
+    return std::string(GPSDO_WINDOWS_BUILD_DIR) + "/" + std::string(name);
+}
+
+std::string WindowsPath(std::string_view path) {
+    std::string windows = "Z:";
+    for (char c : path) windows += c == '/' ? '\\' : c;
+    return windows;
+}
+
 int Scaled(int timeoutMs) { return RunsUnderWine() ? timeoutMs * kWineTimeScale : timeoutMs; }
 
 Session::~Session() {
@@ -261,7 +280,7 @@ bool Session::Start(const LaunchOptions& options) {
     }
     environment.push_back("TERM=" + options.term);
     // Wine's drive Z: is the root of the file system.
-    if (!resizeFeed_.empty()) environment.push_back("GPSDO_RESIZE_FEED=Z:" + resizeFeed_);
+    if (!resizeFeed_.empty()) environment.push_back("GPSDO_RESIZE_FEED=" + WindowsPath(resizeFeed_));
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);

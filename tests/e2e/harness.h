@@ -71,6 +71,11 @@ std::string ProgramPath();
 // Everything the tests wait for may take kWineTimeScale times as long.
 bool RunsUnderWine();
 inline constexpr int kWineTimeScale = 6;
+// Under Wine: the wine command, a file of the Windows build's folder, and a
+// path as the Windows programs see it (drive Z: is the root).
+std::string WineCommand();
+std::string WindowsBuildFile(std::string_view name);
+std::string WindowsPath(std::string_view path);
 
 struct ScreenCell {
     std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide character
