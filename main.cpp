@@ -5,12 +5,13 @@
 
 #include "cli/command_line.h"
 #include "console/screen.h"
+#include "console/terminal.h"
 #include "planner/main_loop.h"
 
 int main(int argc, char** argv) {
     if (argc > 1) return cli::RunCommandLine(argc, argv);
     if (!console::StartConsole()) {
-        std::fputs("gpsdo-dividers: no terminal to run on (it needs /dev/tty)\n", stderr);
+        std::fputs(console::NoTerminalMessage(), stderr);
         return 1;
     }
     planner::RunMainLoop();

@@ -11,6 +11,7 @@
 #include "cli/messages.h"
 #include "cli/numbers.h"
 #include "cli/output.h"
+#include "cli/platform.h"
 #include "cli/register_text.h"
 #include "search/chip.h"
 #include "search/frequency_text.h"
@@ -85,7 +86,7 @@ bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
     if (path == "-") {
         reading = ReadRegisterText(stdin, "standard input");
     } else {
-        std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+        std::unique_ptr<std::FILE, FileCloser> file(platform::OpenForReading(path));
         if (!file) {
             const int error = errno;
             throw UsageError("--registers", Printable(path, 80) + ": " + std::strerror(error));
@@ -115,13 +116,13 @@ struct Wanted {
 }  // namespace
 
 int RunCheck(const CheckArguments& a, Output& out) {
-    search::FrequencyReading fin = search::ReadFrequency(a.FIN, search::FrequencyKind::Input);
+    search::FrequencyReading fin = ReadTypedFrequency(a.FIN, search::FrequencyKind::Input);
     if (!fin.ok) throw UsageError("--fin", SafeMessage(fin.error));
     Wanted wanted[2];
     const std::optional<std::string>* wantedText[2] = {&a.F1, &a.F2};
     for (int k = 0; k < 2; ++k) {
         if (!*wantedText[k]) continue;
-        search::FrequencyReading f = search::ReadFrequency(**wantedText[k], search::FrequencyKind::Output);
+        search::FrequencyReading f = ReadTypedFrequency(**wantedText[k], search::FrequencyKind::Output);
         if (!f.ok) throw UsageError(k == 0 ? "--f1" : "--f2", SafeMessage(f.error));
         wanted[k].hz = f.hertz;
     }

@@ -3,14 +3,19 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
+#include <map>
 #include <new>
+#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/check_command.h"
 #include "cli/messages.h"
 #include "cli/output.h"
 #include "cli/plan_command.h"
+#include "cli/platform.h"
 
 #ifndef GPSDO_VERSION
 #define GPSDO_VERSION "unknown"
@@ -43,7 +48,8 @@ constexpr const char* kFooter =
 
 constexpr const char* kPlanFooter =
     "F1, F2, FIN: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a\n"
-    "unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
+    "unit, F1 and F2 below 500 and FIN below 800 are MHz, others Hz (500 is 500 Hz).\n"
+    "Unit letters are case-blind: 10mHz and 10 m are megahertz (no millihertz).\n"
     "Exit status: 0 an exact plan exists; 1 none (the nearest plans are listed,\n"
     "with their error in ppb); 2 a usage error or a number that cannot be read.\n"
     "\n"
@@ -63,7 +69,116 @@ constexpr const char* kCheckFooter =
     "  gpsdo-dividers plan 10 125 10 --registers |\n"
     "    gpsdo-dividers check --fin 10 --registers -";
 
-int Run(int argc, char** argv, Output& out) {
+// ---- the words of a command, sorted before CLI11 reads them --------------
+// CLI11 on its own takes a value that starts with '-' (-.5, -inf) for an
+// option, lets an option that takes a value swallow the option after it,
+// drops what follows `--` in check once a divider was given, and lists
+// unexpected arguments backwards. So the words of a command are sorted first
+// with the command's own option table: a word that names one of its options
+// (-h, --NAME, --NAME=VALUE) is that option, and an option that takes a value
+// takes the next word unless that word is itself an option; a word that
+// starts with -- and a letter but names no option is refused; every other
+// word, whatever it starts with, is a value for the command's positionals
+// (F1 F2 FIN, or the dividers). CLI11 then gets the options as --NAME=VALUE,
+// and the values after `--`, where it cannot take them for anything else.
+
+// What an option that takes a value needs, said when it is left without one.
+using Needs = std::map<const CLI::Option*, std::string>;
+
+struct SortedWords {
+    std::vector<std::string> words;     // for CLI11, after the command's name
+    bool help = false;                  // -h or --help among the options
+    std::optional<UsageError> problem;  // the first word that cannot be used
+};
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool LooksLikeLongOption(std::string_view word) {
+    return word.size() > 2 && word[0] == '-' && word[1] == '-' && IsLetter(word[2]);
+}
+
+// The option of `command` that `word` names, or null.
+const CLI::Option* OptionNamed(const CLI::App& command, const std::string& word) {
+    if (word == "-h") return command.get_help_ptr();
+    if (!LooksLikeLongOption(word)) return nullptr;
+    return command.get_option_no_throw(word.substr(0, word.find('=')));
+}
+
+std::string SeeHelp(const CLI::App& command) { return "see gpsdo-dividers " + command.get_name() + " --help"; }
+
+SortedWords SortWords(const CLI::App& command, const std::vector<std::string>& words, const Needs& needs) {
+    SortedWords r;
+    auto problem = [&r](std::string subject, std::string what) {
+        if (!r.problem) r.problem.emplace(std::move(subject), std::move(what));
+    };
+    std::vector<std::string> values;
+    std::set<const CLI::Option*> given;
+    bool onlyValues = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (onlyValues) {
+            values.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            onlyValues = true;
+            continue;
+        }
+        const CLI::Option* option = OptionNamed(command, word);
+        if (option == nullptr) {
+            if (LooksLikeLongOption(word))
+                problem(Printable(word, 40), "no such option (" + SeeHelp(command) + ")");
+            else
+                values.push_back(word);
+            continue;
+        }
+        if (option == command.get_help_ptr()) r.help = true;
+        if (option->get_expected_max() == 0) {  // a flag
+            r.words.push_back(word);
+            continue;
+        }
+        const std::string name = option->get_name();
+        if (!given.insert(option).second) problem(name, "given twice");
+        std::optional<std::string> value;
+        if (auto eq = word.find('='); eq != std::string::npos && eq + 1 < word.size())
+            value = word.substr(eq + 1);
+        else if (i + 1 < words.size() && words[i + 1] != "--" && OptionNamed(command, words[i + 1]) == nullptr)
+            value = words[++i];
+        if (!value) {
+            auto need = needs.find(option);
+            problem(name, need != needs.end() ? need->second : "needs a value");
+            continue;
+        }
+        if (value->empty()) {
+            r.words.push_back(name);
+            r.words.push_back("");
+        } else {
+            r.words.push_back(name + "=" + *value);
+        }
+    }
+
+    std::size_t most = 0;
+    std::string names;
+    for (const CLI::Option* p : command.get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+        most += static_cast<std::size_t>(p->get_items_expected_max());
+        names += (names.empty() ? "" : " ") + p->get_name(true);
+    }
+    if (values.size() > most) {
+        std::string extra;
+        for (std::size_t i = most; i < values.size(); ++i) extra += (extra.empty() ? "" : " ") + values[i];
+        problem(Printable(extra, 60),
+                "not expected: " + command.get_name() + " takes " + names + " (" + SeeHelp(command) + ")");
+    }
+    if (!values.empty()) {
+        r.words.push_back("--");
+        r.words.insert(r.words.end(), values.begin(), values.end());
+    }
+    return r;
+}
+
+bool IsProgramOption(std::string_view word) { return word == "-h" || word == "--help" || word == "--version"; }
+
+int Run(const std::vector<std::string>& arguments, Output& out) {
     CLI::App app{"gpsdo-dividers " GPSDO_VERSION ": divider settings of the Si5328 clock multiplier.",
                  "gpsdo-dividers"};
     app.get_formatter()->column_width(26);
@@ -71,6 +186,14 @@ int Run(int argc, char** argv, Output& out) {
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
     app.footer(kFooter);
+
+    Needs needs;
+    auto valueOption = [&needs](CLI::App* command, const char* name, auto& target, const char* help,
+                                const char* typeName, const char* need) {
+        CLI::Option* option = command->add_option(name, target, help)->type_name(typeName);
+        needs[option] = need;
+        return option;
+    };
 
     PlanArguments plan;
     CLI::App* planCommand =
@@ -80,39 +203,69 @@ int Run(int argc, char** argv, Output& out) {
     planCommand->add_option("F1", plan.F1, "Output frequency 1")->required()->type_name("");
     planCommand->add_option("F2", plan.F2, "Output frequency 2")->required()->type_name("");
     planCommand->add_option("FIN", plan.FIN, "Reference frequency")->required()->type_name("");
-    planCommand->add_option("--best", plan.best, "List the best N plans and output settings (10)")
-        ->type_name("N");
+    valueOption(planCommand, "--best", plan.best, "List the best N plans and output settings (10)", "N",
+                "needs a number");
     planCommand->add_flag("--all", plan.all, "All output settings; with csv, every plan (streamed)");
-    planCommand->add_option("--format", plan.format, "text (default), json or csv")->type_name("FORMAT");
+    valueOption(planCommand, "--format", plan.format, "text (default), json or csv", "FORMAT",
+                "needs a format: text, json or csv");
     planCommand->add_flag("--near", plan.near, "Also the nearest plans when exact ones exist");
-    planCommand->add_option("--max-error", plan.maxError, "Nearest plans: at most PPB off (no bound)")
-        ->type_name("PPB");
+    valueOption(planCommand, "--max-error", plan.maxError, "Nearest plans: at most PPB off (no bound)", "PPB",
+                "needs a number of parts per billion");
     planCommand->add_flag("--registers", plan.registers, "Register values of the plan --pick says");
-    planCommand->add_option("--pick", plan.pick, "With --registers: the K-th plan listed (1)")->type_name("K");
+    valueOption(planCommand, "--pick", plan.pick, "With --registers: the K-th plan listed (1)", "K",
+                "needs a number");
 
     CheckArguments check;
     CLI::App* checkCommand = app.add_subcommand(
         "check", "Check dividers, typed or as register text");
     checkCommand->set_help_flag("-h,--help", "Print this help and exit");
     checkCommand->footer(kCheckFooter);
-    checkCommand->add_option("--fin", check.FIN, "Reference frequency (needed)")->required()->type_name("FIN");
+    valueOption(checkCommand, "--fin", check.FIN, "Reference frequency (needed)", "FIN", "needs a frequency")
+        ->required();
     checkCommand->add_option("DIVIDERS", check.settings,
                              "N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n [NC2_LS=n]")
         ->type_name("");
-    checkCommand->add_option("--registers", check.registers, "Read register text from FILE, - for stdin")
-        ->type_name("FILE");
-    checkCommand->add_option("--f1", check.F1, "Wanted F1: show the error of F1'")->type_name("F");
-    checkCommand->add_option("--f2", check.F2, "Wanted F2: show the error of F2'")->type_name("F");
-    checkCommand->add_option("--format", check.format, "text (default) or json")->type_name("FORMAT");
+    valueOption(checkCommand, "--registers", check.registers, "Read register text from FILE, - for stdin", "FILE",
+                "needs a file name, or - for standard input");
+    valueOption(checkCommand, "--f1", check.F1, "Wanted F1: show the error of F1'", "F", "needs a frequency");
+    valueOption(checkCommand, "--f2", check.F2, "Wanted F2: show the error of F2'", "F", "needs a frequency");
+    valueOption(checkCommand, "--format", check.format, "text (default) or json", "FORMAT",
+                "needs a format: text or json");
 
-    // A first word that is no command: say so plainly (CLI11 would only
-    // say that a command is needed).
-    if (argc > 1 && argv[1][0] != '-' && std::string_view(argv[1]) != "plan" &&
-        std::string_view(argv[1]) != "check")
-        throw UsageError(Printable(argv[1], 40), "no such command; the commands are plan and check (see --help)");
+    std::vector<std::string> words(arguments.begin() + 1, arguments.end());
+    std::vector<std::string> parsed = {arguments[0]};
+    if (!words.empty() && (words[0] == "plan" || words[0] == "check")) {
+        CLI::App* command = words[0] == "plan" ? planCommand : checkCommand;
+        SortedWords sorted = SortWords(*command, {words.begin() + 1, words.end()}, needs);
+        parsed.push_back(words[0]);
+        if (sorted.help) {
+            // Help wins over whatever else is wrong, as the user asks for it.
+            parsed.push_back("--help");
+        } else {
+            if (sorted.problem) throw *sorted.problem;
+            parsed.insert(parsed.end(), sorted.words.begin(), sorted.words.end());
+        }
+    } else if (!words.empty()) {
+        // A first word that is no command: say so plainly (CLI11 would only
+        // say that a command is needed). --help and --version still win,
+        // wherever they stand before the command.
+        if (words[0].empty() || words[0][0] != '-')
+            throw UsageError(Printable(words[0], 40),
+                             "no such command; the commands are plan and check (see gpsdo-dividers --help)");
+        bool programOption = false;
+        for (const std::string& w : words) {
+            if (w == "plan" || w == "check") break;
+            if (IsProgramOption(w)) programOption = true;
+        }
+        if (!programOption && !IsProgramOption(words[0]))
+            throw UsageError(Printable(words[0], 40), "no such option (see gpsdo-dividers --help)");
+        parsed.insert(parsed.end(), words.begin(), words.end());
+    }
 
+    std::vector<const char*> args;
+    for (const std::string& w : parsed) args.push_back(w.c_str());
     try {
-        app.parse(argc, argv);
+        app.parse(static_cast<int>(args.size()), args.data());
     } catch (const CLI::CallForHelp&) {
         out << app.help();
         return FinishOutput(out, 0);
@@ -123,10 +276,10 @@ int Run(int argc, char** argv, Output& out) {
         out << "gpsdo-dividers " GPSDO_VERSION "\n";
         return FinishOutput(out, 0);
     } catch (const CLI::ParseError& e) {
+        // One line, the hint to --help in it.
         std::string command = "gpsdo-dividers";
         for (const CLI::App* sub : app.get_subcommands()) command += " " + sub->get_name();
-        ReportError(Printable(e.what(), 200));
-        std::fprintf(stderr, "Try '%s --help'.\n", command.c_str());
+        ReportError(Printable(e.what(), 200) + " (see " + command + " --help)");
         return 2;
     }
 
@@ -137,10 +290,14 @@ int Run(int argc, char** argv, Output& out) {
 }  // namespace
 
 int RunCommandLine(int argc, char** argv) {
-    CatchBrokenPipe();
+    platform::PrepareStreams();
     Output out;
     try {
-        return Run(argc, argv, out);
+        // The arguments as UTF-8 on every system, so that a message shows a
+        // non-ASCII argument escaped byte for byte the same everywhere.
+        std::vector<std::string> arguments = platform::Arguments(argc, argv);
+        if (arguments.empty()) arguments.push_back("gpsdo-dividers");
+        return Run(arguments, out);
     } catch (const UsageError& e) {
         ReportError(e.subject() + ": " + e.what_text());
         return 2;

@@ -70,8 +70,9 @@ void WriteJson(const PlanReport& r, Output& out) {
             near.push_back(std::move(item));
         }
         j["near"] = std::move(near);
-        if (q.maxError) j["max_error"] = ExactText(*q.maxError);
     }
+    // Also when exact plans leave it unused: the JSON holds what was asked.
+    if (q.maxError) j["max_error"] = ExactText(*q.maxError);
 
     if (q.registers) {
         json registers = json::array();

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "search/frequency_text.h"
+#include "cli/messages.h"
 
 namespace cli {
 
@@ -28,6 +28,18 @@ search::Integer ScaledPpb(const search::Rational& fraction, int decimals) {
 }
 
 }  // namespace
+
+search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind) {
+    search::FrequencyReading r = search::ReadFrequency(text, kind);
+    std::string_view start = text;
+    while (!start.empty() && (start.front() == ' ' || start.front() == '\t')) start.remove_prefix(1);
+    // Read as greater than zero with a leading minus: the divisor had one too.
+    if (r.ok && start.starts_with('-')) {
+        r = search::FrequencyReading{};
+        r.error = "must be greater than zero: \"" + Printable(text, 64) + "\"";
+    }
+    return r;
+}
 
 WholeReading ReadWhole(std::string_view text, std::uint64_t max) {
     WholeReading r;

@@ -1,5 +1,5 @@
-// Numbers the command line reads (counts, whole dividers, a bound in ppb)
-// and writes (errors in ppb, grouped counts, exact values fast).
+// Numbers the command line reads (frequencies, counts, whole dividers, a
+// bound in ppb) and writes (errors in ppb, grouped counts, exact values fast).
 #pragma once
 
 #include "search/rational.h"
@@ -9,7 +9,14 @@
 #include <string_view>
 #include <vector>
 
+#include "search/frequency_text.h"
+
 namespace cli {
+
+// A frequency typed as an argument: search::ReadFrequency, and a fraction
+// with a minus sign on each side (-1/-3) is refused as the negative value it
+// was typed as, not read as 1/3: a sign in a frequency is a slip.
+search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind);
 
 struct WholeReading {
     bool ok = false;

@@ -1,6 +1,6 @@
-// Standard output through a buffer of our own: one write(2) per 64 KiB, not
-// per line, and a reader that goes away (EPIPE) noticed at once so that a
-// long listing stops instead of computing for nobody.
+// Standard output through a buffer of our own: one write per 64 KiB, not
+// per line, and a reader that goes away (a closed pipe) noticed at once so
+// that a long listing stops instead of computing for nobody.
 #pragma once
 
 #include <cstddef>
@@ -51,11 +51,12 @@ public:
     void Flush();
 
     // True once a write failed; nothing more is written after that.
-    bool Failed() const { return error_ != 0; }
-    // The reader went away (EPIPE).
-    bool ReaderGone() const;
-    // errno of the failed write, 0 when none failed.
-    int Error() const { return error_; }
+    bool Failed() const { return failed_; }
+    // The reader went away (a closed pipe).
+    bool ReaderGone() const { return readerGone_; }
+    // What went wrong with the failed write, empty when none failed or the
+    // reader went away.
+    const std::string& ErrorText() const { return errorText_; }
 
 private:
     static constexpr std::size_t kSize = 64 * 1024;
@@ -63,19 +64,17 @@ private:
     void Drain();
 
     int fd_;
-    int error_ = 0;
+    bool failed_ = false;
+    bool readerGone_ = false;
+    std::string errorText_;
     std::size_t used_ = 0;
     char* buffer_;
 };
 
 // The exit status after the output is complete: flushes `out`; when the
-// reader went away, ends the process the way a pipeline expects of a filter
-// (by SIGPIPE, quietly); on any other write error says so on stderr and
-// gives 2; otherwise gives `status`.
+// reader went away, ends quietly the way a pipeline expects of a filter
+// (platform::EndForGoneReader); on any other write error says so on stderr
+// and gives 2; otherwise gives `status`.
 int FinishOutput(Output& out, int status);
-
-// Ignores SIGPIPE so that a closed pipe shows as EPIPE on the write, where
-// the command can stop cleanly; FinishOutput puts back what was there.
-void CatchBrokenPipe();
 
 }  // namespace cli

@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
-    search::FrequencyReading r = search::ReadFrequency(text, kind);
+    search::FrequencyReading r = ReadTypedFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }
@@ -24,7 +24,27 @@ std::size_t ReadCount(const std::string& name, const std::string& text, std::siz
     return static_cast<std::size_t>(r.value);
 }
 
-PlanRequest ReadArguments(const PlanArguments& a) {
+// The nearest plans, when they are asked for or there is no exact plan.
+void SearchNearest(PlanReport& report) {
+    const PlanRequest& q = report.request;
+    report.nearListed = q.near || report.exact.exactPlans == 0;
+    if (!report.nearListed) return;
+    report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError, report.exact);
+    std::vector<search::Rational> errors;
+    for (const auto& n : report.near) errors.push_back(n.error);
+    report.nearDecimals = PpbDecimals(errors);
+}
+
+// --max-error bounds the nearest plans only: when they are not listed, say
+// so rather than drop the bound without a word.
+void NoticeUnusedBound(const PlanRequest& q, bool exact) {
+    if (q.maxError && exact && !q.near)
+        ReportError("--max-error: not used: exact plans exist; it bounds the nearest plans, listed with --near");
+}
+
+}  // namespace
+
+PlanRequest ReadPlanRequest(const PlanArguments& a) {
     PlanRequest q;
     q.F1 = ReadFrequencyArgument("F1", a.F1, search::FrequencyKind::Output);
     q.F2 = ReadFrequencyArgument("F2", a.F2, search::FrequencyKind::Output);
@@ -55,8 +75,6 @@ PlanRequest ReadArguments(const PlanArguments& a) {
     return q;
 }
 
-}  // namespace
-
 std::string NoPlanText(search::NoPlanReason reason) {
     switch (reason) {
         case search::NoPlanReason::NoOutputSetting:
@@ -69,9 +87,36 @@ std::string NoPlanText(search::NoPlanReason reason) {
     return "";
 }
 
+void PickPlan(PlanReport& report, std::size_t pick) {
+    // --pick counts in the list shown last: the nearest plans when they are
+    // listed, otherwise the best exact plans.
+    const std::size_t listed = report.nearListed ? report.near.size() : report.exact.best.size();
+    if (listed > 0 && pick > listed) {
+        std::string what = std::to_string(pick) + " is beyond the list of " + std::to_string(listed) +
+                           (listed == 1 ? " plan" : " plans");
+        if (listed == report.request.best) what += " (a larger --best lists more)";
+        throw UsageError("--pick", what);
+    }
+    report.picked.reset();
+    if (listed > 0) {
+        report.pickedRank = pick;
+        report.pickedNear = report.nearListed;
+        report.picked = report.nearListed ? report.near[pick - 1].plan : report.exact.best[pick - 1];
+    }
+}
+
+PlanReport SearchPlans(const PlanRequest& q) {
+    PlanReport report;
+    report.request = q;
+    report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, q.best, q.all ? SIZE_MAX : q.best);
+    SearchNearest(report);
+    if (q.registers) PickPlan(report, q.pick);
+    return report;
+}
+
 int RunPlan(const PlanArguments& arguments, Output& out) {
     PlanReport report;
-    report.request = ReadArguments(arguments);
+    report.request = ReadPlanRequest(arguments);
     const PlanRequest& q = report.request;
 
     if (q.format == Format::Csv && q.all && !q.near) {
@@ -79,38 +124,16 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         // holds the nearest plans instead, under their own header.
         report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, 0, 0);
         if (report.exact.exactPlans > 0) {
+            NoticeUnusedBound(q, true);
             StreamCsv(q, out);
             return FinishOutput(out, 0);
         }
+        SearchNearest(report);
     } else {
-        report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, q.best, q.all ? SIZE_MAX : q.best);
+        report = SearchPlans(q);
     }
     const bool exact = report.exact.exactPlans > 0;
-
-    report.nearListed = q.near || !exact;
-    if (report.nearListed) {
-        report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError, report.exact);
-        std::vector<search::Rational> errors;
-        for (const auto& n : report.near) errors.push_back(n.error);
-        report.nearDecimals = PpbDecimals(errors);
-    }
-
-    if (q.registers) {
-        // --pick counts in the list shown last: the nearest plans when they
-        // are listed, otherwise the best exact plans.
-        const std::size_t listed = report.nearListed ? report.near.size() : report.exact.best.size();
-        if (listed > 0 && q.pick > listed) {
-            std::string what = std::to_string(q.pick) + " is beyond the list of " + std::to_string(listed) +
-                               (listed == 1 ? " plan" : " plans");
-            if (listed == q.best) what += " (a larger --best lists more)";
-            throw UsageError("--pick", what);
-        }
-        if (listed > 0) {
-            report.pickedRank = q.pick;
-            report.pickedNear = report.nearListed;
-            report.picked = report.nearListed ? report.near[q.pick - 1].plan : report.exact.best[q.pick - 1];
-        }
-    }
+    NoticeUnusedBound(q, exact);
 
     switch (q.format) {
         case Format::Text:

@@ -63,6 +63,18 @@ inline constexpr std::size_t kMostListed = 100'000;
 // for arguments it cannot use).
 int RunPlan(const PlanArguments& arguments, Output& out);
 
+// The steps of RunPlan, for a front end that shows the same report another
+// way. ReadPlanRequest reads and checks the arguments (throws UsageError).
+PlanRequest ReadPlanRequest(const PlanArguments& arguments);
+// The search a report shows: the exact plans as the request lists them, the
+// nearest plans when asked for or when there is no exact plan, and with
+// --registers the plan --pick names.
+PlanReport SearchPlans(const PlanRequest& request);
+// Picks the K-th plan (1-based) of the list shown last, the nearest plans
+// when they are listed and otherwise the best exact plans, for the register
+// text; throws UsageError beyond that list. An empty list picks nothing.
+void PickPlan(PlanReport& report, std::size_t pick);
+
 // The writers (text_writer.cpp, json_writer.cpp, csv_writer.cpp).
 void WriteText(const PlanReport& report, Output& out);
 void WriteRegisterListing(const PlanReport& report, Output& out);

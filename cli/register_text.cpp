@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kLongestLine = 200;
 constexpr int kHighestAddress = 255;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -59,6 +60,7 @@ RegisterReading Read(const std::function<int()>& next, const std::function<std::
     std::array<int, kHighestAddress + 1> lineOf{};  // 0: not seen
     std::array<std::uint8_t, kHighestAddress + 1> valueOf{};
     int lineNumber = 0;
+    bool markSeen = false;  // the first bytes were looked at for a byte-order mark
     auto fail = [&](const std::string& line, const std::string& what) {
         r.error = source + ":" + std::to_string(lineNumber) + ": \"" + Printable(line, 60) + "\": " + what;
         return r;
@@ -71,6 +73,12 @@ RegisterReading Read(const std::function<int()>& next, const std::function<std::
         // as a file without line ends (/dev/zero) has no end to wait for.
         while ((c = next()) != EOF && c != '\n') {
             line += static_cast<char>(c);
+            // A UTF-8 byte-order mark at the very start, as Windows editors
+            // save text, is no part of the first line.
+            if (lineNumber == 0 && !markSeen && line.size() == kByteOrderMark.size()) {
+                markSeen = true;
+                if (line == kByteOrderMark) line.clear();
+            }
             if (line.size() > kLongestLine + 1) {
                 tooLong = true;
                 break;

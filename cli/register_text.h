@@ -14,7 +14,7 @@
 //   prefix (0x19, 0xC0), in any case;
 // - lines of other registers, which are skipped: a whole register map can be
 //   checked as it is;
-// - Windows line ends.
+// - Windows line ends, and a UTF-8 byte-order mark at the start.
 // It refuses an address above 255, a value above FFh, an address given
 // twice, a line it cannot read and a line longer than 200 characters, and
 // names every divider register that is missing.

@@ -86,14 +86,6 @@ bool EscapeTimedOut() {
     return Clock::now() - pendingEscapeSince >= std::chrono::milliseconds(kEscapeTimeoutMs);
 }
 
-// Takes what bytes the terminal has, without blocking; false when none.
-bool PullTerminalBytes() {
-    char buffer[1024];
-    size_t count = ReadTerminalBytes(buffer, sizeof buffer);
-    if (count == 0) return false;
-    Decode(std::string_view(buffer, count));
-    return true;
-}
 
 // The key press at the head of the queue, reading the terminal while the
 // queue holds none. Never blocks. A resize or a return from a stop is taken
@@ -102,7 +94,7 @@ std::optional<KeyPress> HeadKeyPress() {
     TakeTerminalChanges();
     for (;;) {
         if (std::optional<KeyPress> key = ClassifyHead()) return key;
-        if (!PullTerminalBytes()) break;
+        if (!PullTerminalInput()) break;
     }
     if (EscapePending(decoder) && EscapeTimedOut()) {
         EndEscape();
@@ -122,14 +114,14 @@ bool AwaitKeyboard() {
         auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - pendingEscapeSince);
         int remaining = kEscapeTimeoutMs - static_cast<int>(waited.count());
         if (remaining > 0 && WaitForTerminal(remaining)) {
-            PullTerminalBytes();
+            PullTerminalInput();
         } else {
             EndEscape();
         }
         return true;
     }
     if (!WaitForTerminal(-1)) return false;
-    PullTerminalBytes();
+    PullTerminalInput();
     return true;
 }
 
@@ -325,12 +317,14 @@ void SkipPasteInProgress(int timeoutMs) {
     while (decoder.inPaste) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || !WaitForTerminal(static_cast<int>(left))) return;
-        char buffer[1024];
-        size_t count = ReadTerminalBytes(buffer, sizeof buffer);
         // Decoded only to find the end of the paste; the keys are never read.
-        if (count > 0) Decode(std::string_view(buffer, count));
+        PullTerminalInput();
     }
 }
+
+void QueueKeyBytes(std::string_view bytes) { Decode(bytes); }
+
+void QueueKeyEvent(const InputEvent& event) { queue.push_back(event); }
 
 void QueueEventForTest(const InputEvent& event) { queue.push_back(event); }
 

@@ -36,6 +36,12 @@ bool TextEquals(TextView a, TextView b);
 // left for the shell.
 void SkipPasteInProgress(int timeoutMs);
 
+// For the terminal back end: bytes a terminal sent for the keyboard, decoded
+// into key events at the tail of the queue; an event of a console's own input
+// queue, put at the tail as it is.
+void QueueKeyBytes(std::string_view bytes);
+void QueueKeyEvent(const InputEvent& event);
+
 // For tests: put events at the tail of the queue.
 void QueueEventForTest(const InputEvent& event);
 // For tests: decode bytes as if the terminal had sent them.

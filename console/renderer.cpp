@@ -180,29 +180,6 @@ void ShowCursor(bool shown) {
     out.cursorShown = shown;
 }
 
-// Letters and signs that every UTF-8 terminal shows in exactly one column.
-bool OneColumnLetter(char16_t c) {
-    if (c >= 0xA0 && c <= 0xFF) return c != 0xAD;  // Latin-1, not the soft hyphen
-    if (c >= 0x100 && c <= 0x24F) return true;      // Latin Extended-A and -B
-    if (c >= 0x370 && c <= 0x3FF) {                 // Greek, assigned codes only
-        return !(c == 0x378 || c == 0x379 || (c >= 0x380 && c <= 0x383) || c == 0x38B || c == 0x38D ||
-                 c == 0x3A2);
-    }
-    if (c >= 0x400 && c <= 0x4FF) return c < 0x483 || c > 0x489;  // Cyrillic, no combining marks
-    return false;
-}
-
-void AppendGlyph(std::string& text, char16_t code, bool utf8) {
-    if (code >= 0x20 && code <= 0x7E) {
-        text += static_cast<char>(code);
-    } else if (utf8 && OneColumnLetter(code)) {
-        text += static_cast<char>(0xC0 | (code >> 6));
-        text += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        text += '?';
-    }
-}
-
 // Cells from column on, count of them, on row; positions the cursor first.
 void StageCells(int column, int row, int count) {
     const ConsoleState& s = Screen();
@@ -219,12 +196,6 @@ void StageCells(int column, int row, int count) {
 }
 
 }  // namespace
-
-std::string GlyphOf(char16_t code, bool utf8) {
-    std::string text;
-    AppendGlyph(text, code, utf8);
-    return text;
-}
 
 void AttachRenderer(int fd, bool utf8) {
     out = Renderer{};

@@ -20,8 +20,13 @@ namespace console {
 // UTF-8), and everything else (controls, wide and combining characters,
 // surrogates, ...) as the one-column placeholder "?".
 std::string GlyphOf(char16_t code, bool utf8 = true);
+// The same choice as one code: the character itself, or '?'. Only what this
+// gives is ever drawn, by any back end.
+char16_t ShownCharacter(char16_t code, bool utf8 = true);
+// Appends GlyphOf(code, utf8) to text.
+void AppendGlyph(std::string& text, char16_t code, bool utf8);
 
-// ---- the renderer (renderer.cpp) ----
+// ---- the renderer (renderer.cpp on POSIX, terminal_windows.cpp on Windows) ----
 
 // Draws on fd from now on (-1: nothing is drawn). utf8 tells whether the
 // terminal takes UTF-8; without it only ASCII is drawn as itself.

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "console/input.h"
 #include "console/renderer.h"
@@ -469,21 +470,27 @@ bool WaitForTerminal(int timeoutMs) {
     }
 }
 
-size_t ReadTerminalBytes(char* buffer, size_t capacity) {
-    if (keyFd < 0 || capacity == 0) return 0;
+bool PullTerminalInput() {
+    if (keyFd < 0) return false;
     TakeTerminalChanges();
+    char buffer[1024];
     for (;;) {
-        ssize_t n = ::read(keyFd, buffer, capacity);
-        if (n > 0) return static_cast<size_t>(n);
+        ssize_t n = ::read(keyFd, buffer, sizeof buffer);
+        if (n > 0) {
+            QueueKeyBytes(std::string_view(buffer, static_cast<size_t>(n)));
+            return true;
+        }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
         if (n == 0) {
             // End of input; only a terminal that hung up says so for good.
             pollfd p{keyFd, POLLIN, 0};
-            if (::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return 0;
+            if (::poll(&p, 1, 0) >= 0 && !(p.revents & (POLLHUP | POLLERR | POLLNVAL))) return false;
         }
         EndOnHangUp();
     }
 }
+
+const char* NoTerminalMessage() { return "gpsdo-dividers: no terminal to run on (it needs /dev/tty)\n"; }
 
 }  // namespace console

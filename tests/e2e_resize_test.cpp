@@ -113,6 +113,14 @@ void TypeWithResizes(Session& s, const EntryCase& c) {
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
+// Under Wine the console is fed each new size (its buffer and a buffer-size
+// event): Wine's console does not pass the terminal's size changes on.
+e2e::LaunchOptions FedResizes() {
+    e2e::LaunchOptions options;
+    options.feedResizes = true;
+    return options;
+}
+
 class EntryDuringResize : public testing::TestWithParam<EntryCase> {};
 
 // The entry shows exactly the line that is read, laid out at the new width
@@ -121,7 +129,7 @@ class EntryDuringResize : public testing::TestWithParam<EntryCase> {};
 TEST_P(EntryDuringResize, ShowsTheLineThatIsRead) {
     const EntryCase& c = GetParam();
     Session s;
-    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_TRUE(s.Start(FedResizes())) << s.Error();
     ASSERT_NO_FATAL_FAILURE(TypeWithResizes(s, c));
     s.WaitUntil([&] { return EntryProblems(s, c.promptRow, c.first, c.second, c.cursor).empty(); }, kWaitMs);
     ASSERT_TRUE(s.WaitForQuiet());
@@ -149,7 +157,7 @@ TEST_P(EntryDuringResize, ShowsTheLineThatIsRead) {
 TEST_P(EntryDuringResize, BackspaceNeverErasesThePrompt) {
     const EntryCase& c = GetParam();
     Session s;
-    ASSERT_TRUE(s.Start()) << s.Error();
+    ASSERT_TRUE(s.Start(FedResizes())) << s.Error();
     ASSERT_NO_FATAL_FAILURE(TypeWithResizes(s, c));
     s.Type(std::string(8, '\x7f'));
     std::string promptShown = kPrompt.substr(0, static_cast<size_t>(c.steps.back().columns));
@@ -203,6 +211,7 @@ std::string FirstDifference(const std::vector<std::string>& got, const std::vect
 // was. The display is never erased as a whole (some terminals push a copy
 // of the screen into their scrollback for that).
 TEST(Scrollback, ResizesAfterAPassAddNothingAndLoseNothing) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kNoScrollbackUnderWine;
     Session s;
     ASSERT_TRUE(s.Start()) << s.Error();
     for (std::string_view prompt : {kF1Prompt, kF2Prompt, kInputPrompt}) {
@@ -235,6 +244,7 @@ TEST(Scrollback, ResizesAfterAPassAddNothingAndLoseNothing) {
 // back: every row of every pass reaches the scrollback once and in order,
 // as in a run without resizes.
 TEST(Scrollback, PassesTypedAheadAreAllKeptThroughResizes) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kNoScrollbackUnderWine;
     constexpr int kPasses = 100;
     std::string keys;
     for (int i = 0; i < kPasses; ++i) keys += "\r\r\r ";

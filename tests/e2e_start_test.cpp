@@ -170,6 +170,7 @@ std::string ScreenDifferences(const Session& a, const Session& b, int skipRow) {
 }
 
 TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kPasteMarksArePosix;
     constexpr std::string_view kPasted = "[31m[2J";
     Session s;
     ASSERT_NO_FATAL_FAILURE(StartProgram(s));
@@ -224,6 +225,7 @@ TEST(Paste, MarkedPasteOfEscapeSequencesIsText) {
 }
 
 TEST(Paste, MarkingEndsWhenTheProgramIsEndedBySignal) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     for (int signal : {SIGTERM, SIGHUP}) {
         Session s;
         ASSERT_NO_FATAL_FAILURE(StartProgram(s));
@@ -294,7 +296,46 @@ INSTANTIATE_TEST_SUITE_P(Keys, OtherKey,
                                          QuitCase{"ctrl_q", "\x11"}, QuitCase{"ctrl_c", "\x03"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Ctrl+C is a key like any other: inert during an entry (the line goes on
+// as if it had not been typed) and, at the key prompt, one of the keys that
+// start another pass (above). Nothing ends the program but Q.
+TEST(Keys, CtrlCDuringAnEntryDoesNothing) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("1");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + "1")) << s.Dump();
+    // Each Ctrl+C once what was typed before it shows: Wine's console drops
+    // the keys not yet read when Ctrl+C comes.
+    s.Type("\x03");
+    s.Type("2");
+    ASSERT_TRUE(s.WaitForCursorAfter(std::string(kF1Prompt) + "12")) << s.Dump();
+    s.Type("\x03\x03");
+    ASSERT_TRUE(s.WaitForQuiet());
+    EXPECT_TRUE(s.Running());
+    EXPECT_EQ(s.Cursor(), (e2e::CursorPos{static_cast<int>(kF1Prompt.size()) + 3, kFirstPromptRow})) << s.Dump();
+    s.Type("\r");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "12 ")) << s.Dump();
+}
+
+// Keys typed while the program is busy stay queued and are read in turn: two
+// whole passes and the Q that ends the run, typed at once at the first
+// prompt, end it with status 0 after the second report.
+TEST(Keys, APassTypedAheadIsReadInTurn) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("\r\r\r \r\r\rq");
+    auto status = s.WaitForExit(e2e::kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_NE(s.FindRow(kKeyPrompt), 0) << s.Dump();
+    EXPECT_EQ(s.FindRow(kTitle), 0) << "the second pass did not run\n" << s.Dump();
+}
+
 TEST(Terminal, TerminateSignalPutsTheModesBack) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     Session s;
     ASSERT_NO_FATAL_FAILURE(StartProgram(s));
     ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();

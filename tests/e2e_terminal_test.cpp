@@ -4,9 +4,12 @@
 // redirected. Whatever happens, the terminal is left as the shell wants it.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -34,12 +37,13 @@ using e2e::LastPasteMode;
 
 // What is wrong with the terminal the program has left, "" when nothing:
 // the modes as before it started, pastes no longer marked, the cursor shown
-// and the terminal's own colours for whatever the shell writes next.
+// and the terminal's own colours for whatever the shell writes next. (The
+// Windows program never marks pastes.)
 std::string LeftBehindProblems(const Session& s) {
     std::string problems;
     std::string modes = e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow());
     if (!modes.empty()) problems += "modes not put back: " + modes + "\n";
-    if (LastPasteMode(s) != 'l') problems += "pastes still marked\n";
+    if (!e2e::RunsUnderWine() && LastPasteMode(s) != 'l') problems += "pastes still marked\n";
     if (!s.CursorVisible()) problems += "cursor hidden\n";
     if (!s.DefaultColoursInEffect()) problems += "the program's colours still in effect\n";
     return problems;
@@ -122,6 +126,7 @@ class EndingSignal : public testing::TestWithParam<SignalCase> {};
 // stays, and the program dies by that very signal (its parent sees the
 // signal, not an exit status).
 TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     const int signal = GetParam().number;
     Session s;
     ASSERT_TRUE(s.Start()) << s.Error();
@@ -150,6 +155,7 @@ class SignalDuringOutput : public testing::TestWithParam<SignalCase> {};
 // signal then still leaves the terminal put back, once the terminal reads
 // again: no sequence that puts it back is lost.
 TEST_P(SignalDuringOutput, StillPutsTheTerminalBack) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     const int signal = GetParam().number;
     Session s;
     ASSERT_TRUE(s.Start()) << s.Error();
@@ -186,6 +192,7 @@ class HangUp : public testing::TestWithParam<HangUpCase> {};
 // when that signal is ignored, with status 1 once it finds its terminal
 // gone.
 TEST_P(HangUp, EndsTheProgramAsDocumented) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kSignalsArePosix;
     e2e::LaunchOptions options;
     if (GetParam().hangUpSignalIgnored) options.command = {"/bin/sh", "-c", "trap '' HUP; exec \"$0\"", e2e::ProgramPath()};
     Session s;
@@ -222,6 +229,7 @@ class StopAndContinue : public testing::TestWithParam<StopCase> {};
 // terminal is raw again, pastes marked again, the screen exactly as it was,
 // and the entry goes on: keys arrive one at a time and Ctrl+C is a key.
 TEST_P(StopAndContinue, TakesTheTerminalAgainAndDrawsTheScreen) {
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kJobControlIsPosix;
     const StopCase& c = GetParam();
     e2e::LaunchOptions options;
     options.jobControl = true;
@@ -285,8 +293,34 @@ TEST(Quit, LeavesTheLastScreenAndTheShellItsOwnColours) {
     s.WriteAsAnotherProgram("$");
     e2e::ScreenCell prompt = s.CellAt(at.column, at.row);
     EXPECT_EQ(prompt.text, "$") << s.Dump();
-    EXPECT_EQ(prompt.foreground, e2e::kDefaultColor);
-    EXPECT_EQ(prompt.background, e2e::kDefaultColor);
+    // Under Wine the terminal's own colours read back as the console's, 7 on 0.
+    EXPECT_EQ(prompt.foreground, e2e::RunsUnderWine() ? 7 : e2e::kDefaultColor);
+    EXPECT_EQ(prompt.background, e2e::RunsUnderWine() ? 0 : e2e::kDefaultColor);
+}
+
+// The Windows console's own state: its input and output modes, its cursor
+// and its text colour, given a state of their own before the program starts
+// in the same console, are all as they were after Q.
+TEST(Quit, PutsTheConsolesModesCursorAndColourBack) {
+    if (!e2e::RunsUnderWine()) GTEST_SKIP() << "the Windows console's state; the terminal's modes are checked above";
+    e2e::TempFile before, after;
+    ASSERT_FALSE(before.path.empty());
+    ASSERT_FALSE(after.path.empty());
+    std::string state = e2e::WindowsPath(e2e::WindowsBuildFile("console_state.exe"));
+    std::string program = e2e::WindowsPath(e2e::WindowsBuildFile("gpsdo-dividers.exe"));
+    e2e::LaunchOptions options;
+    options.command = {e2e::WineCommand(), "cmd", "/c",
+                       state + " set " + e2e::WindowsPath(before.path) + " & " + program + " & " + state + " " +
+                           e2e::WindowsPath(after.path)};
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    s.Type("q");
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_TRUE(before.Content().starts_with("input mode ")) << before.Content();
+    EXPECT_EQ(after.Content(), before.Content());
 }
 
 struct PasteCase {
@@ -302,6 +336,7 @@ class PasteThatQuits : public testing::TestWithParam<PasteCase> {};
 // a command among it, is thrown away and never reaches the shell. Unmarked,
 // it is the same as typing fast.
 TEST_P(PasteThatQuits, LeavesNothingForTheShell) {
+    if (GetParam().marked && e2e::RunsUnderWine()) GTEST_SKIP() << e2e::kPasteMarksArePosix;
     std::string paste = "\r\r\rq" + std::string(3000, ' ') + "\recho PWNED > file\r";
     if (GetParam().marked) paste = "\x1b[200~" + paste + "\x1b[201~";
     Session s;
@@ -337,6 +372,9 @@ class BothOutputsRedirected : public testing::TestWithParam<RedirectCase> {};
 // Standard output and standard error both lead elsewhere: the screen is
 // drawn on the terminal the keys come from, and nothing goes to them.
 TEST_P(BothOutputsRedirected, DrawsOnTheTerminal) {
+    // Wine's console draws into the terminal through its standard output or
+    // error only; with both elsewhere it has no terminal to draw on.
+    if (e2e::RunsUnderWine()) GTEST_SKIP() << "Wine's console needs a standard output or error on the terminal";
     TempFile file;
     ASSERT_FALSE(file.path.empty());
     e2e::LaunchOptions options;
@@ -363,5 +401,26 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{"to_dev_null", "exec \"$0\" > /dev/null 2>/dev/null", true},
                     RedirectCase{"into_a_pipe", "\"$0\" 2>&1 | head -c 1000 > \"$1\"", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- no terminal at all ----
+
+// Started without a controlling terminal (a new session), standard input
+// empty and both outputs in files: one line on standard error, status 1, and
+// nothing on standard output.
+TEST(Terminal, WithoutOneSaysSoInOneLineAndEndsWithStatusOne) {
+    TempFile out, err;
+    ASSERT_FALSE(out.path.empty());
+    ASSERT_FALSE(err.path.empty());
+    std::string command = "setsid --wait '" + e2e::ProgramPath() + "' </dev/null >'" + out.path + "' 2>'" +
+                          err.path + "'";
+    int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw)) << raw;
+    EXPECT_EQ(WEXITSTATUS(raw), 1);
+    EXPECT_EQ(out.Content(), "");
+    std::string message = err.Content();
+    EXPECT_TRUE(message.starts_with("gpsdo-dividers: ")) << message;
+    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+    EXPECT_TRUE(message.ends_with("\n")) << message;
+}
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -156,7 +157,7 @@ TEST_P(CheckBadArguments, ExitTwoWithOneLine) {
     EXPECT_EQ(r.out, "");
     auto lines = Lines(r.err);
     ASSERT_FALSE(lines.empty());
-    EXPECT_LE(lines.size(), 2u) << r.err;
+    EXPECT_EQ(lines.size(), 1u) << r.err;
     EXPECT_EQ(lines[0].rfind("gpsdo-dividers: ", 0), 0u) << r.err;
     EXPECT_NE(lines[0].find(GetParam().message), std::string::npos) << r.err;
 }
@@ -290,6 +291,18 @@ TEST(CheckRegisters, ReadsAFileByItsName) {
     auto dir = Program({"check", "--fin", "19.44", "--registers", "/"});
     EXPECT_EQ(dir.status, 2);
     EXPECT_NE(dir.err.find("gpsdo-dividers: "), std::string::npos) << dir.err;
+}
+
+// A file name outside ASCII is opened by its name on every system and shown
+// escaped in a message.
+TEST(CheckRegisters, ReadsAFileWithANonAsciiName) {
+    cli_test::TempFile unique;
+    const std::string path = unique.path() + "-r\xC3\xA9gistres.txt";
+    cli_test::TempFile::WriteAt(path, KnownWith("41, 7Eh", "41, 100h"));
+    auto r = Program({"check", "--fin", "19.44", "--registers", path});
+    std::remove(path.c_str());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(unique.path() + "-r\\xC3\\xA9gistres.txt:10: "), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -62,11 +62,8 @@ TEST_P(PlanStatus, ExitStatusAndOneLineMessage) {
     auto lines = Lines(r.err);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind(c.stderrStart, 0), 0u) << r.err;
-    // One line naming the argument; CLI11's own errors add a hint to --help.
-    EXPECT_LE(lines.size(), 2u) << r.err;
-    if (lines.size() == 2) {
-        EXPECT_NE(lines[1].find("--help"), std::string::npos) << r.err;
-    }
+    // One line naming the argument, also for the errors CLI11 finds.
+    EXPECT_EQ(lines.size(), 1u) << r.err;
     EXPECT_EQ(r.out, "") << "nothing on stdout after a usage error";
 }
 
@@ -114,10 +111,36 @@ TEST(PlanMessages, ControlCharactersInArgumentsNeverReachTheTerminal) {
         EXPECT_EQ(r.err.find("\\\\"), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "");
     }
-    // A very long argument is cut in the message.
-    auto r = Program({"plan", std::string(100000, '7') + "x", "125", "10"});
+    // A very long argument is cut in the message (a Windows command line
+    // holds at most 32767 characters).
+    const std::size_t longest = cli_test::UnderEmulator() ? 30000 : 100000;
+    auto r = Program({"plan", std::string(longest, '7') + "x", "125", "10"});
     EXPECT_EQ(r.status, 2);
     EXPECT_LT(r.err.size(), 400u);
+}
+
+// An argument outside ASCII reaches the program as UTF-8 on every system
+// (on Windows from the wide command line) and is shown escaped byte for
+// byte, never in the console's code page.
+TEST(PlanMessages, NonAsciiArgumentsAreShownEscapedByteForByte) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"plan", "10\xC2\xB5", "125", "10"}, "gpsdo-dividers: F1: not a number: \"10\\xC2\\xB5\"\n"},
+             {{"plan", "10", "125", "10", "--format", "j\xC3\xB6son"},
+              "gpsdo-dividers: --format: j\\xC3\\xB6son: must be text, json or csv\n"},
+             // Beyond the 16-bit range: a surrogate pair in UTF-16.
+             {{"plan", "10", "\xF0\x9F\x93\xA1", "10"}, "gpsdo-dividers: F2: not a number: \"\\xF0\\x9F\\x93\\xA1\"\n"},
+             {{"pl\xC3\xA4n"},
+              "gpsdo-dividers: pl\\xC3\\xA4n: no such command; the commands are plan and check "
+              "(see gpsdo-dividers --help)\n"}}) {
+        auto r = Program(c.args);
+        EXPECT_EQ(r.status, 2) << r.err;
+        EXPECT_EQ(r.err, c.message);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 // ---- help and version ------------------------------------------------------
@@ -338,7 +361,7 @@ TEST(PlanCsv, StreamedPlansMatchTheJsonValues) {
 TEST(PlanCsv, HeadEndsQuietly) {
     for (const std::string ignore : {"", "trap '' PIPE; "}) {
         cli_test::TempFile status;
-        auto r = Shell(ignore + "(\"$PROGRAM\" plan 1kHz 1kHz 10 --all --format csv; echo $? > '" + status.path() +
+        auto r = Shell(ignore + "(program plan 1kHz 1kHz 10 --all --format csv; echo $? > '" + status.path() +
                        "') | head -1");
         EXPECT_EQ(r.status, 0) << ignore;
         EXPECT_EQ(r.err, "") << ignore;
@@ -347,7 +370,7 @@ TEST(PlanCsv, HeadEndsQuietly) {
     }
     // The same for the text and JSON reports.
     for (const std::string format : {"text", "json"}) {
-        auto r = Shell("\"$PROGRAM\" plan 1kHz 1kHz 10 --all --format " + format + " | head -1");
+        auto r = Shell("program plan 1kHz 1kHz 10 --all --format " + format + " | head -1");
         EXPECT_EQ(r.status, 0) << format;
         EXPECT_EQ(r.err, "") << format;
     }
@@ -355,7 +378,7 @@ TEST(PlanCsv, HeadEndsQuietly) {
 
 TEST(PlanCsv, WriteErrorIsReported) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    auto r = Shell("\"$PROGRAM\" plan 10 125 10 --all --format csv > /dev/full");
+    auto r = Shell("program plan 10 125 10 --all --format csv > /dev/full");
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find("gpsdo-dividers: standard output: "), std::string::npos) << r.err;
 }
@@ -525,10 +548,10 @@ TEST(PlanRegisters, RoundTripThroughCheck) {
         args.insert(args.end(), {"--format", "json"});
         json j = json::parse(Program(args).out);
         const json& planned = j.at(c.list).at(c.pick - 1);
-        std::string command = "\"$PROGRAM\" plan";
+        std::string command = "program plan";
         for (const auto& a : c.plan) command += " '" + a + "'";
         command += " --registers --pick " + std::to_string(c.pick) +
-                   " | \"$PROGRAM\" check --format json --fin " + j.at("FIN").get<std::string>() + "Hz --registers -";
+                   " | program check --format json --fin " + j.at("FIN").get<std::string>() + "Hz --registers -";
         auto r = Shell(command);
         ASSERT_EQ(r.status, 0) << command << "\n" << r.out << r.err;
         json checked = json::parse(r.out);

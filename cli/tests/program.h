@@ -1,5 +1,8 @@
 // Running the real gpsdo-dividers as a script does: arguments in, standard
-// output, standard error and the exit status out. Also the chip's rules
+// output, standard error and the exit status out. The program is the one
+// built beside the tests unless GPSDO_TEST_PROGRAM names another, and
+// GPSDO_TEST_EMULATOR runs it under a command (words separated by spaces):
+// the Windows build is tested so, under Wine. Also the chip's rules
 // written out plainly, to check what the program prints with exact
 // arithmetic of our own.
 #pragma once
@@ -49,8 +52,9 @@ public:
         s << in.rdbuf();
         return s.str();
     }
-    void Write(const std::string& text) const {
-        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+    void Write(const std::string& text) const { WriteAt(path_, text); }
+    static void WriteAt(const std::string& path, const std::string& text) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << text;
     }
 
@@ -58,7 +62,8 @@ private:
     std::string path_;
 };
 
-// Runs `argv` (argv[0] is the program's path) with `input` on standard input.
+// Runs `argv` (argv[0] is the program, a path or a name looked up in PATH)
+// with `input` on standard input.
 inline Result RunArgv(const std::vector<std::string>& argv, const std::string& input = "") {
     TempFile in, out, err;
     in.Write(input);
@@ -76,7 +81,7 @@ inline Result RunArgv(const std::vector<std::string>& argv, const std::string& i
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         signal(SIGPIPE, SIG_DFL);
-        execv(args[0], args.data());
+        execvp(args[0], args.data());
         _exit(127);
     }
     // Long enough for a sanitizer build on a busy machine; a hang fails
@@ -100,16 +105,44 @@ inline Result RunArgv(const std::vector<std::string>& argv, const std::string& i
     return r;
 }
 
+// The words that start gpsdo-dividers: the emulator's, then the program.
+inline std::vector<std::string> ProgramCommand() {
+    std::vector<std::string> words;
+    if (const char* emulator = std::getenv("GPSDO_TEST_EMULATOR")) {
+        std::istringstream in(emulator);
+        for (std::string w; in >> w;) words.push_back(w);
+    }
+    const char* program = std::getenv("GPSDO_TEST_PROGRAM");
+    words.push_back(program && *program ? program : GPSDO_PROGRAM);
+    return words;
+}
+
+// True when the program runs under an emulator (the Windows build under
+// Wine), where a few things of a POSIX process do not exist.
+inline bool UnderEmulator() {
+    const char* emulator = std::getenv("GPSDO_TEST_EMULATOR");
+    return emulator && *emulator;
+}
+
 // gpsdo-dividers with these arguments.
 inline Result Program(const std::vector<std::string>& args, const std::string& input = "") {
-    std::vector<std::string> argv = {GPSDO_PROGRAM};
+    std::vector<std::string> argv = ProgramCommand();
     argv.insert(argv.end(), args.begin(), args.end());
     return RunArgv(argv, input);
 }
 
-// A shell command line; "$PROGRAM" in it is the program's path.
+// A word quoted for the shell.
+inline std::string ShellQuoted(const std::string& word) {
+    std::string quoted = "'";
+    for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// A shell command line; the command `program` in it runs gpsdo-dividers.
 inline Result Shell(const std::string& script) {
-    return RunArgv({"/bin/sh", "-c", "PROGRAM='" GPSDO_PROGRAM "'; " + script});
+    std::string function = "program() { ";
+    for (const std::string& w : ProgramCommand()) function += ShellQuoted(w) + " ";
+    return RunArgv({"/bin/sh", "-c", function + "\"$@\"; }; " + script});
 }
 
 // A short printable name of a test case from its texts, for the test list.

@@ -170,6 +170,40 @@ std::string ProgramPath() {
     return program != nullptr && *program != '\0' ? program : GPSDO_PROGRAM;
 }
 
+#ifndef GPSDO_UNDER_WINE
+#define GPSDO_UNDER_WINE 0
+#endif
+#ifndef GPSDO_RESIZE_FEED_PROGRAM
+#define GPSDO_RESIZE_FEED_PROGRAM GPSDO_PROGRAM
+#endif
+
+bool RunsUnderWine() {
+    const char* wine = std::getenv("GPSDO_E2E_UNDER_WINE");
+    if (wine != nullptr && *wine != '\0') return std::string_view(wine) != "0";
+    return GPSDO_UNDER_WINE != 0;
+}
+
+#ifndef GPSDO_WINE
+#define GPSDO_WINE "wine"
+#endif
+#ifndef GPSDO_WINDOWS_BUILD_DIR
+#define GPSDO_WINDOWS_BUILD_DIR ""
+#endif
+
+std::string WineCommand() { return GPSDO_WINE; }
+
+std::string WindowsBuildFile(std::string_view name) {
+    return std::string(GPSDO_WINDOWS_BUILD_DIR) + "/" + std::string(name);
+}
+
+std::string WindowsPath(std::string_view path) {
+    std::string windows = "Z:";
+    for (char c : path) windows += c == '/' ? '\\' : c;
+    return windows;
+}
+
+int Scaled(int timeoutMs) { return RunsUnderWine() ? timeoutMs * kWineTimeScale : timeoutMs; }
+
 Session::~Session() {
     if (pid_ > 0 && !status_) {
         if (programPid_ > 0 && programPid_ != pid_) kill(programPid_, SIGKILL);
@@ -181,6 +215,11 @@ Session::~Session() {
     if (vterm_ != nullptr) vterm_free(vterm_);
     if (master_ >= 0) close(master_);
     if (slave_ >= 0) close(slave_);
+    if (!resizeFeedDirectory_.empty()) {
+        std::remove(resizeFeed_.c_str());
+        std::remove((resizeFeed_ + ".part").c_str());
+        rmdir(resizeFeedDirectory_.c_str());
+    }
 }
 
 bool Session::Start(const LaunchOptions& options) {
@@ -194,6 +233,16 @@ bool Session::Start(const LaunchOptions& options) {
 
     std::vector<std::string> command = options.command;
     if (command.empty()) command.push_back(ProgramPath());
+    if (options.feedResizes && RunsUnderWine() && options.command.empty()) {
+        char directory[] = "/tmp/gpsdo-e2e-resize-XXXXXX";
+        if (mkdtemp(directory) == nullptr) {
+            error_ = std::string("mkdtemp: ") + std::strerror(errno);
+            return false;
+        }
+        resizeFeedDirectory_ = directory;
+        resizeFeed_ = resizeFeedDirectory_ + "/size";
+        command = {GPSDO_RESIZE_FEED_PROGRAM};
+    }
 
     winsize size{};
     size.ws_col = static_cast<unsigned short>(columns_);
@@ -230,6 +279,8 @@ bool Session::Start(const LaunchOptions& options) {
         environment.emplace_back(e);
     }
     environment.push_back("TERM=" + options.term);
+    // Wine's drive Z: is the root of the file system.
+    if (!resizeFeed_.empty()) environment.push_back("GPSDO_RESIZE_FEED=" + WindowsPath(resizeFeed_));
     std::vector<char*> envp;
     for (auto& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -384,6 +435,7 @@ void Session::Type(std::string_view bytes) {
 }
 
 bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
+    timeoutMs = Scaled(timeoutMs);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     if (master_ < 0) {
         // Hung up: nothing to take in, only the end of the program to see.
@@ -400,8 +452,9 @@ bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
         if (predicate()) return true;
         Reap(WNOHANG);
         if (status_) {
-            // The program has ended: take in what is still on its way.
-            while (PollOnce(50)) {
+            // The program has ended: take in what is still on its way (under
+            // Wine also what its console, a process of its own, still writes).
+            while (PollOnce(Scaled(50))) {
             }
             return predicate();
         }
@@ -414,6 +467,9 @@ bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
 
 bool Session::WaitForQuiet(int quietMs, int timeoutMs) {
     if (master_ < 0) return false;
+    // Wine's console passes the screen on to the terminal a little later.
+    if (RunsUnderWine()) quietMs *= 2;
+    timeoutMs = Scaled(timeoutMs);
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         int left = MillisecondsUntil(deadline);
@@ -470,6 +526,10 @@ ScreenCell Session::CellAt(int column, int row) const {
     result.foreground = ColorNumber(cell.fg, true);
     result.background = ColorNumber(cell.bg, false);
     if (cell.attrs.reverse) std::swap(result.foreground, result.background);
+    if (RunsUnderWine()) {
+        if (result.foreground == kDefaultColor) result.foreground = 7;
+        if (result.background == kDefaultColor) result.background = 0;
+    }
     return result;
 }
 
@@ -563,6 +623,17 @@ void Session::Resize(int columns, int rows) {
     size.ws_col = static_cast<unsigned short>(columns);
     size.ws_row = static_cast<unsigned short>(rows);
     ioctl(master_, TIOCSWINSZ, &size);
+    if (resizeFeed_.empty()) return;
+    // Written whole under another name, then renamed: the program never
+    // reads half of it. It deletes the file once the console has the size.
+    std::string part = resizeFeed_ + ".part";
+    {
+        std::ofstream file(part);
+        file << columns << ' ' << rows << '\n';
+    }
+    std::rename(part.c_str(), resizeFeed_.c_str());
+    auto deadline = Clock::now() + std::chrono::milliseconds(Scaled(kDefaultTimeoutMs));
+    while (access(resizeFeed_.c_str(), F_OK) == 0 && MillisecondsUntil(deadline) > 0) PollOnce(10);
 }
 
 void Session::HangUp() {

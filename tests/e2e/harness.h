@@ -52,11 +52,30 @@ struct LaunchOptions {
     // not orphaned, so that a stop signal stops it as it would under bash.
     // Pid() is the program's, and its exit status or signal is passed on.
     bool jobControl = false;
+    // Under Wine, whose console does not pass the terminal's size changes
+    // on: run the test build of the program that takes a size fed from
+    // outside, and let Resize() feed it the new size as well (the console's
+    // buffer and a buffer-size event, as a console window gives).
+    bool feedResizes = false;
 };
 
 // The program the sessions run: gpsdo-dividers of this build, or the one
 // named by GPSDO_E2E_PROGRAM.
 std::string ProgramPath();
+
+// The program is the Windows build under Wine (the build's choice, or
+// GPSDO_E2E_UNDER_WINE=1); ProgramPath() is then a script that execs Wine
+// with it. Wine's console, started in the pseudo-terminal, draws the
+// console's cells into it, the console's default colours (7 on 0) as the
+// terminal's default colours, which the harness reads back as 7 and 0.
+// Everything the tests wait for may take kWineTimeScale times as long.
+bool RunsUnderWine();
+inline constexpr int kWineTimeScale = 6;
+// Under Wine: the wine command, a file of the Windows build's folder, and a
+// path as the Windows programs see it (drive Z: is the root).
+std::string WineCommand();
+std::string WindowsBuildFile(std::string_view name);
+std::string WindowsPath(std::string_view path);
 
 struct ScreenCell {
     std::string text;  // UTF-8; " " for an empty cell, "" for the right half of a wide character
@@ -106,7 +125,8 @@ public:
     // The terminal changes size, as a terminal window does: the model takes
     // the new size (rows leave the top for the scrollback as far as the
     // cursor's row needs; rows added come back from the scrollback first),
-    // then the pseudo-terminal, which signals the program.
+    // then the pseudo-terminal, which signals the program. Under Wine with
+    // feedResizes, the program's console then takes the size too.
     void Resize(int columns, int rows);
     // The terminal hangs up (its window is closed): the program can no
     // longer be read from or typed to; WaitForExit still reaps it.
@@ -192,6 +212,9 @@ private:
     std::string output_;
     // The scrollback: each row's cells as libvterm keeps them, byte for byte.
     std::vector<std::string> scrollback_;
+    // The file through which Resize() feeds a size under Wine, or "".
+    std::string resizeFeed_;
+    std::string resizeFeedDirectory_;
 };
 
 }  // namespace e2e

@@ -41,6 +41,16 @@ inline void CompleteFirstPass(Session& s) {
     ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); }, kWaitMs)) << s.Dump();
 }
 
+// The reasons a test does not run against the Windows program under Wine:
+// what it checks belongs to the POSIX terminal back end alone.
+inline constexpr const char* kSignalsArePosix =
+    "POSIX signals: the Windows program ends only through Q or the console's own events";
+inline constexpr const char* kPasteMarksArePosix =
+    "bracketed paste is the POSIX terminal back end's; the Windows console delivers a paste as key events";
+inline constexpr const char* kJobControlIsPosix = "job control (stop and continue) is a POSIX terminal's";
+inline constexpr const char* kNoScrollbackUnderWine =
+    "Wine's console redraws the rows in place: nothing reaches the terminal's scrollback";
+
 // The last bracketed-paste mode the program set: 'h' on, 'l' off, 0 never.
 inline char LastPasteMode(const Session& s) {
     constexpr std::string_view kMode = "\x1b[?2004";

@@ -1,0 +1,225 @@
+// The page's way into the planner: a few C functions the page's worker
+// calls, each taking the fields as typed and giving one JSON text back. The
+// plans, their reports and the checks come from the same library functions
+// and writers as the command line, so a download is byte for byte what
+// `gpsdo-dividers plan ... --format json|csv` prints.
+//
+// Every function returns a pointer to a JSON text that stays valid until the
+// next call. The arguments are the fields' texts in UTF-8, of any length.
+#include <cstdio>
+#include <exception>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/check_command.h"
+#include "cli/messages.h"
+#include "cli/output.h"
+#include "cli/plan_command.h"
+#include "search/chip.h"
+#include "search/frequency_text.h"
+#include "search/plan_check.h"
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// What a writer sends to an Output, as a string. The writers write to a
+// file descriptor; here that is a temporary file in the module's memory.
+std::string Captured(const std::function<void(cli::Output&)>& write) {
+    std::FILE* file = std::tmpfile();
+    if (!file) throw std::runtime_error("no temporary file for the output");
+    std::string text;
+    {
+        cli::Output out(fileno(file));
+        write(out);
+        out.Flush();
+        if (out.Failed()) {
+            std::fclose(file);
+            throw std::runtime_error("the output could not be written");
+        }
+    }
+    std::rewind(file);
+    char buffer[16384];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
+    std::fclose(file);
+    return text;
+}
+
+// The decimal reading of a value that does not terminate, "1666666.667" for
+// 5000000/3, as the check command writes it (without the grouping); empty
+// for a value whose exact text is already a decimal.
+std::string DecimalReading(const search::Rational& value) {
+    const std::string readable = search::ReadableExact(value);
+    const std::string marker = " (about ";
+    const std::size_t at = readable.find(marker);
+    if (at == std::string::npos) return "";
+    std::string digits;
+    for (std::size_t i = at + marker.size(); i < readable.size() && readable[i] != ')'; ++i)
+        if (readable[i] != ',') digits += readable[i];
+    return digits;
+}
+
+// Exact texts and their decimal readings, collected while a reply is built.
+class Readings {
+public:
+    std::string Exact(const search::Rational& value) {
+        std::string text = search::ExactText(value);
+        if (text.find('/') != std::string::npos && !about_.contains(text))
+            about_[text] = DecimalReading(value);
+        return text;
+    }
+    json Json() const {
+        json j = json::object();
+        for (const auto& [exact, decimal] : about_) j[exact] = decimal;
+        return j;
+    }
+
+private:
+    std::map<std::string, std::string> about_;
+};
+
+// The values the block diagram of a plan shows, from FIN to F1 and F2.
+json Diagram(const search::Plan& p, const search::Rational& FIN, Readings& readings) {
+    const search::Rational f3 = search::F3Of(p, FIN);
+    const search::Rational vco = search::VcoOf(p, FIN);
+    return json{{"N31", p.N31},
+                {"N2_HS", p.N2_HS},
+                {"N2_LS", p.N2_LS},
+                {"N1_HS", p.N1_HS},
+                {"NC1_LS", p.NC1_LS},
+                {"NC2_LS", p.NC2_LS},
+                {"FIN", readings.Exact(FIN)},
+                {"f3", readings.Exact(f3)},
+                {"f3_N2_HS", readings.Exact(f3 * search::Rational(p.N2_HS))},
+                {"VCO", readings.Exact(vco)},
+                {"VCO_N1_HS", readings.Exact(vco / search::Rational(p.N1_HS))},
+                {"F1", readings.Exact(search::F1Of(p, FIN))},
+                {"F2", readings.Exact(search::F2Of(p, FIN))}};
+}
+
+// One listed plan: its diagram and its register text, as
+// `plan ... --registers --pick K` writes it.
+json Listed(const cli::PlanReport& report, std::size_t rank, Readings& readings) {
+    cli::PlanReport picked = report;
+    picked.request.registers = true;
+    cli::PickPlan(picked, rank);
+    return json{{"diagram", Diagram(*picked.picked, report.request.FIN, readings)},
+                {"registers", Captured([&](cli::Output& out) { cli::WriteRegisterListing(picked, out); })}};
+}
+
+std::string g_reply;
+
+const char* Reply(const json& j) {
+    g_reply = j.dump();
+    return g_reply.c_str();
+}
+
+// The search refused its input, or ran out of memory: one message, as the
+// command line would give it.
+const char* Failure(const std::string& what) { return Reply(json{{"ok", false}, {"failure", cli::SafeMessage(what)}}); }
+
+}  // namespace
+
+extern "C" {
+
+// The three fields of the planner: each read as the command line reads it,
+// and when all three can be read, the report.
+//   {"ok": true, "fields": {...}, "json": "...", "csv": "...", "csv_note": "...",
+//    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
+// With a field that cannot be read, "ok" is false and that field has its
+// message in "error".
+const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
+    try {
+        Readings readings;
+        json fields = json::object();
+        bool readable = true;
+        const std::pair<const char*, const char*> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
+        for (const auto& [name, text] : inputs) {
+            const auto kind = std::string(name) == "FIN" ? search::FrequencyKind::Input : search::FrequencyKind::Output;
+            const search::FrequencyReading r = search::ReadFrequency(text, kind);
+            if (r.ok) {
+                fields[name] = {{"ok", true}, {"hertz", readings.Exact(r.hertz)}};
+            } else {
+                fields[name] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                readable = false;
+            }
+        }
+        json reply{{"ok", readable}, {"fields", fields}};
+        if (!readable) return Reply(reply);
+
+        cli::PlanArguments arguments;
+        arguments.F1 = F1;
+        arguments.F2 = F2;
+        arguments.FIN = FIN;
+        arguments.format = "json";
+        const cli::PlanReport report = cli::SearchPlans(cli::ReadPlanRequest(arguments));
+
+        reply["json"] = Captured([&](cli::Output& out) { cli::WriteJson(report, out); });
+        reply["csv"] = Captured([&](cli::Output& out) { cli::WriteCsv(report, out); });
+        json best = json::array();
+        for (std::size_t k = 1; k <= report.exact.best.size(); ++k) best.push_back(Listed(report, k, readings));
+        json near = json::array();
+        if (report.nearListed)
+            for (std::size_t k = 1; k <= report.near.size(); ++k) near.push_back(Listed(report, k, readings));
+        reply["best"] = std::move(best);
+        reply["near"] = std::move(near);
+        // Every other value the tables show, for its decimal reading.
+        for (const auto& p : report.exact.best) readings.Exact(search::F3Of(p, report.request.FIN));
+        for (const auto& s : report.exact.outputSettings) {
+            readings.Exact(s.setting.VCO);
+            readings.Exact(report.request.FIN / search::Rational(s.best.N31));
+        }
+        for (const auto& n : report.near) {
+            readings.Exact(n.F1_actual);
+            readings.Exact(n.F2_actual);
+        }
+        reply["about"] = readings.Json();
+        return Reply(reply);
+    } catch (const cli::UsageError& e) {
+        return Failure(e.subject() + ": " + e.what_text());
+    } catch (const std::bad_alloc&) {
+        return Failure("out of memory");
+    } catch (const std::exception& e) {
+        return Failure(std::string("cannot go on: ") + e.what());
+    }
+}
+
+// The check tab: FIN and the six dividers as typed (NC2_LS may be empty),
+// checked as `gpsdo-dividers check --fin FIN N31=... ...` checks them.
+//   {"ok": true, "json": "<check --format json>", "text": "<check>", "status": 0 or 1}
+// or {"ok": false, "error": "N31=x: not a whole number ..."}, the command
+// line's message without the program's name.
+const char* gpsdo_check(const char* FIN, const char* N31, const char* N2_HS, const char* N2_LS, const char* N1_HS,
+                        const char* NC1_LS, const char* NC2_LS) {
+    try {
+        cli::CheckArguments arguments;
+        arguments.FIN = FIN;
+        const std::pair<const char*, const char*> dividers[] = {{"N31", N31},       {"N2_HS", N2_HS},
+                                                                {"N2_LS", N2_LS},   {"N1_HS", N1_HS},
+                                                                {"NC1_LS", NC1_LS}, {"NC2_LS", NC2_LS}};
+        for (const auto& [name, text] : dividers)
+            if (*text != '\0') arguments.settings.push_back(std::string(name) + "=" + text);
+        json reply{{"ok", true}};
+        int status = 0;
+        arguments.format = "json";
+        reply["json"] = Captured([&](cli::Output& out) { status = cli::RunCheck(arguments, out); });
+        arguments.format = "text";
+        reply["text"] = Captured([&](cli::Output& out) { cli::RunCheck(arguments, out); });
+        reply["status"] = status;
+        return Reply(reply);
+    } catch (const cli::UsageError& e) {
+        return Reply(json{{"ok", false}, {"error", e.subject() + ": " + e.what_text()}});
+    } catch (const std::bad_alloc&) {
+        return Failure("out of memory");
+    } catch (const std::exception& e) {
+        return Failure(std::string("cannot go on: ") + e.what());
+    }
+}
+
+}  // extern "C"

@@ -1,0 +1,652 @@
+// The page: fields, tables, the diagram and the downloads. Every number it
+// shows comes from the planner's WebAssembly (engine.cpp) in a worker; this
+// script only reads fields and draws what comes back.
+"use strict";
+
+// ---- the engine in a worker ------------------------------------------------
+// The engine is Emscripten's script with the WebAssembly inlined as base64.
+// The WebAssembly is compiled once here and handed to each worker, so that a
+// worker ended in the middle of a search is replaced at once. A page opened
+// from file:// cannot start a worker from a script's address: the worker's
+// script is a Blob of the engine and worker.js.
+
+const timings = {pageReady: null, compile: null, lastSearch: null};
+window.gpsdoTimings = timings;
+
+const engineSource = document.getElementById("engine-script").textContent;
+
+function inlinedWasm(source) {
+  const found = /"data:application\/octet-stream;base64,([A-Za-z0-9+\/=]+)"/.exec(source);
+  if (!found) throw new Error("the page holds no WebAssembly");
+  const binary = atob(found[1]);
+  const bytes = new Uint8Array(binary.length);
+  for (let i = 0; i < binary.length; ++i) bytes[i] = binary.charCodeAt(i);
+  return bytes;
+}
+
+const compileStarted = performance.now();
+const wasmModule = Promise.resolve().then(() => WebAssembly.compile(inlinedWasm(engineSource))).then((module) => {
+  timings.compile = performance.now() - compileStarted;
+  return module;
+});
+const workerUrl = URL.createObjectURL(new Blob(
+  [engineSource, "\n", document.getElementById("worker-script").textContent], {type: "text/javascript"}));
+
+class Cancelled extends Error {}
+
+class Engine {
+  constructor() {
+    this.waiting = new Map();
+    this.nextId = 1;
+    this.start();
+  }
+
+  start() {
+    this.worker = new Worker(workerUrl);
+    this.worker.onmessage = (event) => this.receive(event.data);
+    this.worker.onerror = (event) => {
+      event.preventDefault();
+      this.fail("the planner stopped: " + (event.message || "unknown error"));
+    };
+    const worker = this.worker;
+    wasmModule.then((module) => { if (this.worker === worker) worker.postMessage({type: "init", module}); },
+                    (e) => this.unusable("this browser cannot run the planner's WebAssembly (" + e.message + ")"));
+  }
+
+  // No engine can start here: every call, now and later, fails with why.
+  unusable(message) {
+    this.broken = message;
+    const waiting = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const w of waiting) w.reject(new Error(message));
+  }
+
+  receive(message) {
+    if (message.type === "ready") return;
+    const waiting = this.waiting.get(message.id);
+    if (!waiting) return;
+    this.waiting.delete(message.id);
+    if (message.type === "reply") {
+      waiting.resolve({reply: JSON.parse(message.reply), ms: message.ms, notes: message.notes});
+    } else {
+      // A trap leaves the module in no state to go on: start afresh.
+      waiting.reject(new Error(message.message));
+      this.restart();
+    }
+  }
+
+  fail(message) {
+    const waiting = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const w of waiting) w.reject(new Error(message));
+    this.restart();
+  }
+
+  busy() { return this.waiting.size > 0; }
+
+  // Ends the worker and whatever it computes, and starts a new one.
+  restart() {
+    this.worker.terminate();
+    const waiting = [...this.waiting.values()];
+    this.waiting.clear();
+    for (const w of waiting) w.reject(new Cancelled("cancelled"));
+    this.start();
+  }
+
+  call(name, args) {
+    if (this.broken) return Promise.reject(new Error(this.broken));
+    return new Promise((resolve, reject) => {
+      const id = this.nextId++;
+      this.waiting.set(id, {resolve, reject});
+      this.worker.postMessage({type: "call", id, name, args});
+    });
+  }
+}
+
+const planEngine = new Engine();
+let checkEngine = null;  // started when the check tab is first used
+
+// ---- small helpers ---------------------------------------------------------
+const $ = (id) => document.getElementById(id);
+
+function element(tag, attributes, ...children) {
+  const e = document.createElement(tag);
+  for (const [k, v] of Object.entries(attributes || {})) {
+    if (v === null || v === undefined || v === false) continue;
+    if (k === "class") e.className = v;
+    else if (k === "text") e.textContent = v;
+    else e.setAttribute(k, v === true ? "" : v);
+  }
+  for (const c of children) if (c !== null && c !== undefined) e.append(c);
+  return e;
+}
+
+// 11646105 -> "11,646,105" (a count as the command line's sentences write it).
+function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
+
+function plural(n, one, many) { return grouped(n) + " " + (n === 1 ? one : many); }
+
+// ["F1", "F2", "FIN"] -> "F1, F2 and FIN"
+function listText(names) {
+  return names.length < 2 ? names.join("") : names.slice(0, -1).join(", ") + " and " + names[names.length - 1];
+}
+
+let about = {};  // exact text -> decimal reading, from the last reply
+
+// An exact value as the command line writes it, with the decimal reading
+// beside a fraction: "5000000/3 ≈ 1666666.667".
+function exactCell(text, unit) {
+  const cell = element("span", {class: "exact-value"}, element("span", {class: "exact", text}));
+  if (about[text]) cell.append(element("span", {class: "about", text: "≈ " + about[text]}));
+  if (unit) cell.append(element("span", {class: "unit", text: " " + unit}));
+  return cell;
+}
+
+// ---- the address -----------------------------------------------------------
+// #F1=125MHz&F2=10MHz&FIN=10MHz: only what would break the address is escaped.
+const planFields = ["F1", "F2", "FIN"];
+
+function encodeValue(text) {
+  return encodeURIComponent(text).replace(/%2F/gi, "/");
+}
+
+function decodeValue(text) {
+  try { return decodeURIComponent(text); } catch (e) { return text; }
+}
+
+function readHash() {
+  const values = {};
+  for (const part of location.hash.replace(/^#/, "").split("&")) {
+    const eq = part.indexOf("=");
+    if (eq < 0) continue;
+    const name = part.slice(0, eq);
+    if (planFields.includes(name)) values[name] = decodeValue(part.slice(eq + 1));
+  }
+  return values;
+}
+
+function hashOfFields() {
+  return "#" + planFields.map((name) => name + "=" + encodeValue($(name).value)).join("&");
+}
+
+function fillFromHash() {
+  const values = readHash();
+  for (const name of planFields) $(name).value = values[name] || "";
+}
+
+// Typing into a field replaces the address's entry; the first change after
+// the field was left (or Enter) makes a new one, so the back button returns
+// to the inputs before each edit.
+let editing = false;
+
+function updateAddress() {
+  const hash = hashOfFields();
+  if (hash === location.hash) return;
+  if (editing) {
+    location.replace(hash);
+  } else {
+    location.hash = hash;
+    editing = true;
+  }
+}
+
+// ---- the plan tab ----------------------------------------------------------
+let planSeq = 0;
+let lastPlan = null;  // {reply, report, args}
+let selected = null;  // {list: "best"|"near", rank}
+let searchingTimer = 0;
+
+function setStatus(text, kind) {
+  const status = $("status");
+  status.textContent = text;
+  status.className = "status" + (kind ? " " + kind : "");
+}
+
+const pageTitle = document.title;
+
+async function runPlan() {
+  const seq = ++planSeq;
+  const args = planFields.map((name) => $(name).value);
+  // The inputs in the title too, for the history list and the tabs.
+  document.title = args.every((a) => a.trim() === "") ? pageTitle
+    : args[0].trim() + ", " + args[1].trim() + " from " + args[2].trim() + " · gpsdo-dividers";
+  if (args.every((a) => a.trim() === "")) {
+    clearPlan();
+    setStatus("Type F1, F2 and FIN to see the plans.");
+    document.body.dataset.state = "idle";
+    return;
+  }
+  document.body.dataset.state = "searching";
+  if (planEngine.busy()) {
+    planEngine.restart();  // the search in flight is for inputs gone
+    document.body.dataset.restarts = String((+document.body.dataset.restarts || 0) + 1);
+  }
+  clearTimeout(searchingTimer);
+  searchingTimer = setTimeout(() => { if (seq === planSeq) setStatus("Searching…", "busy"); }, 150);
+  const started = performance.now();
+  let result;
+  try {
+    result = await planEngine.call("plan", args);
+  } catch (e) {
+    if (e instanceof Cancelled || seq !== planSeq) return;
+    clearTimeout(searchingTimer);
+    clearPlan();
+    setStatus("The search failed: " + e.message + ".", "failure");
+    document.body.dataset.state = "done";
+    return;
+  }
+  if (seq !== planSeq) return;
+  clearTimeout(searchingTimer);
+  timings.lastSearch = {engineMs: result.ms, roundTripMs: performance.now() - started, args};
+  showPlan(result, args);
+  if (timings.pageReady === null) timings.pageReady = performance.now();
+  document.body.dataset.state = "done";
+}
+
+function clearPlan() {
+  lastPlan = null;
+  $("results").hidden = true;
+  for (const name of planFields) {
+    $(name + "-value").textContent = "";
+    $(name + "-error").textContent = "";
+    $(name).removeAttribute("aria-invalid");
+  }
+}
+
+function showFields(fields) {
+  for (const name of planFields) {
+    const f = fields[name];
+    const input = $(name);
+    const reading = $(name + "-value");
+    const error = $(name + "-error");
+    reading.textContent = "";
+    error.textContent = "";
+    if (f.ok) {
+      input.removeAttribute("aria-invalid");
+      reading.append(exactCell(f.hertz, "Hz"));
+    } else if (input.value.trim() === "") {
+      input.removeAttribute("aria-invalid");  // not wrong, only not there yet
+    } else {
+      input.setAttribute("aria-invalid", "true");
+      error.textContent = f.error;
+    }
+  }
+}
+
+function showPlan(result, args) {
+  const reply = result.reply;
+  about = reply.about || {};
+  if (reply.fields) showFields(reply.fields);
+  if (!reply.ok) {
+    lastPlan = null;
+    $("results").hidden = true;
+    if (reply.failure) {
+      setStatus("The search stopped: " + reply.failure + ".", "failure");
+      return;
+    }
+    const empty = planFields.filter((name) => $(name).value.trim() === "");
+    const unreadable = planFields.filter((name) => !reply.fields[name].ok && !empty.includes(name));
+    setStatus(unreadable.length ? listText(unreadable) + ": cannot be read, see the message under it."
+                                : "Type " + listText(empty) + " to see the plans.");
+    return;
+  }
+  const report = JSON.parse(reply.json);
+  lastPlan = {reply, report, args};
+  const ms = result.ms < 10 ? result.ms.toFixed(1) : Math.round(result.ms);
+  const took = " Searched in " + ms + " ms.";
+  if (report.exact_plans > 0) {
+    setStatus(plural(report.exact_plans, "exact plan", "exact plans") + " on " +
+              plural(report.output_settings_count, "output setting", "output settings") + "." + took);
+  } else {
+    setStatus("No exact plan: " + report.no_plan_reason + "." + took, "none");
+  }
+  showBest(report);
+  showNear(report);
+  showSettings(report);
+  $("download-command").textContent = "gpsdo-dividers plan " + args.map(shellWord).join(" ");
+  $("results").hidden = false;
+  const first = report.best.length ? {list: "best", rank: 1} : report.near && report.near.length ? {list: "near", rank: 1} : null;
+  select(first);
+}
+
+// A field's text as a word for a POSIX shell.
+function shellWord(text) {
+  return /^[A-Za-z0-9._\/+-]+$/.test(text) ? text : "'" + text.replace(/'/g, "'\\''") + "'";
+}
+
+const planColumns = [
+  ["f3 (Hz)", (p) => exactCell(p.f3)], ["N31", (p) => p.N31], ["N2_HS", (p) => p.N2_HS],
+  ["N2_LS", (p) => p.N2_LS], ["N1_HS", (p) => p.N1_HS], ["NC1_LS", (p) => p.NC1_LS],
+  ["NC2_LS", (p) => p.NC2_LS], ["VCO (Hz)", (p) => exactCell(p.VCO)],
+];
+
+function fillTable(table, columns, rows) {
+  table.textContent = "";
+  const head = element("tr");
+  for (const [title] of columns) head.append(element("th", {scope: "col", text: title}));
+  table.append(element("thead", null, head));
+  const body = element("tbody");
+  rows.forEach((row, i) => {
+    const tr = element("tr");
+    columns.forEach(([, cell], c) => {
+      const value = cell(row, i);
+      const td = element(c === 0 ? "th" : "td", c === 0 ? {scope: "row"} : null);
+      td.append(typeof value === "object" ? value : String(value));
+      tr.append(td);
+    });
+    body.append(tr);
+  });
+  table.append(body);
+}
+
+// The rank cell of a list one can pick from: a radio button, so that the
+// arrow keys move the selection along the list.
+function rankCell(list) {
+  return ["rank", (p, i) => {
+    const id = list + "-pick-" + (i + 1);
+    const radio = element("input", {type: "radio", name: "pick", id, value: list + ":" + (i + 1)});
+    radio.addEventListener("change", () => { if (radio.checked) select({list, rank: i + 1}); });
+    return element("label", {for: id, class: "rank"}, radio, " " + (i + 1));
+  }];
+}
+
+function showBest(report) {
+  const section = $("best-section");
+  section.hidden = report.exact_plans === 0;
+  if (section.hidden) return;
+  const n = report.best.length, total = report.exact_plans;
+  $("best-caption").textContent = n === total
+    ? (total === 1 ? "The only plan:" : "All " + grouped(total) + " plans, best first:")
+    : "The best " + grouped(n) + " of " + grouped(total) + " plans, best first (gpsdo-dividers plan --format csv --all lists them all):";
+  fillTable($("best-table"), [rankCell("best"), ...planColumns], report.best);
+}
+
+function showNear(report) {
+  const section = $("near-section");
+  section.hidden = !report.near;
+  if (section.hidden) return;
+  if (report.near.length === 0) {
+    $("near-caption").textContent =
+      "No plan at all: no setting of the dividers is within the chip's ranges from this reference.";
+    $("near-table").textContent = "";
+    return;
+  }
+  $("near-caption").textContent = (report.near.length === 1 ? "The nearest plan" : "The " + grouped(report.near.length) + " nearest plans") +
+    ", nearest first; error = the larger of |F1' - F1| / F1 and |F2' - F2| / F2:";
+  fillTable($("near-table"), [rankCell("near"), ["error (ppb)", (p) => p.error_ppb], ...planColumns,
+    ["F1' (Hz)", (p) => exactCell(p.F1_actual)], ["F2' (Hz)", (p) => exactCell(p.F2_actual)]], report.near);
+}
+
+function showSettings(report) {
+  const section = $("settings-section");
+  section.hidden = report.exact_plans === 0;
+  if (section.hidden) return;
+  const n = report.output_settings.length, total = report.output_settings_count;
+  const tail = ", each with its number of input settings and the best of them:";
+  $("settings-caption").textContent = (n === total
+    ? (total === 1 ? "The only output setting" : "All " + grouped(total) + " output settings, best first")
+    : "The best " + grouped(n) + " of " + grouped(total) + " output settings") + tail;
+  fillTable($("settings-table"), [
+    ["rank", (s, i) => i + 1], ["N1_HS", (s) => s.N1_HS], ["NC1_LS", (s) => s.NC1_LS], ["NC2_LS", (s) => s.NC2_LS],
+    ["VCO (Hz)", (s) => exactCell(s.VCO)], ["inputs", (s) => s.plans], ["f3 (Hz)", (s) => exactCell(s.best.f3)],
+    ["N31", (s) => s.best.N31], ["N2_HS", (s) => s.best.N2_HS], ["N2_LS", (s) => s.best.N2_LS],
+  ], report.output_settings);
+}
+
+function select(choice) {
+  selected = choice;
+  const section = $("selected-section");
+  section.hidden = !choice;
+  if (!choice) return;
+  const entry = lastPlan.reply[choice.list][choice.rank - 1];
+  const radio = $(choice.list + "-pick-" + choice.rank);
+  if (radio) radio.checked = true;
+  for (const tr of document.querySelectorAll("#best-table tbody tr, #near-table tbody tr")) tr.classList.remove("picked");
+  if (radio) radio.closest("tr").classList.add("picked");
+  $("selected-heading").textContent = (choice.list === "best" ? "Exact plan " : "Nearest plan ") + choice.rank;
+  $("registers").textContent = entry.registers;
+  $("copy-status").textContent = "";
+  drawDiagram(entry.diagram);
+}
+
+// ---- the block diagram -----------------------------------------------------
+// FIN -> ÷N31 -> f3 -> ×N2_HS -> ×N2_LS -> VCO -> ÷N1_HS, then ÷NC1_LS -> F1
+// and ÷NC2_LS -> F2: one column of boxes, each arrow labelled with its
+// frequency, drawn in the page's colours.
+const SVG = "http://www.w3.org/2000/svg";
+
+function svg(tag, attributes, text) {
+  const e = document.createElementNS(SVG, tag);
+  for (const [k, v] of Object.entries(attributes || {})) e.setAttribute(k, v);
+  if (text !== undefined) e.textContent = text;
+  return e;
+}
+
+function frequencyLines(text) {
+  const lines = [text + " Hz"];
+  if (about[text]) lines.push("≈ " + about[text] + " Hz");
+  return lines;
+}
+
+function drawDiagram(d) {
+  const width = 530, trunk = 140, boxW = 150, boxH = 40, arrow = 58;
+  const root = svg("svg", {viewBox: "0 0 " + width + " 720", role: "img", class: "plan-diagram",
+                           "aria-labelledby": "diagram-title"});
+  root.append(svg("title", {id: "diagram-title"},
+    "FIN " + d.FIN + " Hz, divided by N31 " + d.N31 + " to f3 " + d.f3 + " Hz, multiplied by N2_HS " + d.N2_HS +
+    " and N2_LS " + d.N2_LS + " to the VCO " + d.VCO + " Hz, divided by N1_HS " + d.N1_HS + ", then by NC1_LS " +
+    d.NC1_LS + " to F1 " + d.F1 + " Hz and by NC2_LS " + d.NC2_LS + " to F2 " + d.F2 + " Hz"));
+  const defs = svg("defs");
+  const marker = svg("marker", {id: "arrow-head", viewBox: "0 0 10 10", refX: "9", refY: "5",
+                                markerWidth: "7", markerHeight: "7", orient: "auto-start-reverse"});
+  marker.append(svg("path", {d: "M0,0 L10,5 L0,10 z", class: "arrow-head"}));
+  defs.append(marker);
+  root.append(defs);
+
+  let y = 10;
+  const terminal = (x, label, value, w, key) => {
+    const lines = frequencyLines(value);
+    const h = 28 + 16 * lines.length;
+    const g = svg("g", {class: "terminal", "data-node": key});
+    g.append(svg("rect", {x: x - w / 2, y, width: w, height: h, rx: 16}));
+    g.append(svg("text", {x, y: y + 18, class: "node-label"}, label));
+    lines.forEach((line, i) => g.append(svg("text", {x, y: y + 36 + 16 * i, class: "value", "data-value": i === 0 ? value : ""}, line)));
+    root.append(g);
+    return h;
+  };
+  const box = (x, top, op, name, value) => {
+    const g = svg("g", {class: "divider", "data-divider": name});
+    g.append(svg("rect", {x: x - boxW / 2, y: top, width: boxW, height: boxH, rx: 4}));
+    g.append(svg("text", {x, y: top + 26, class: "box-label"}, op + name + " = " + value));
+    root.append(g);
+  };
+  const down = (x, top, length, label, value, key) => {
+    root.append(svg("line", {x1: x, y1: top, x2: x, y2: top + length - 2, class: "arrow", "marker-end": "url(#arrow-head)"}));
+    if (!label && !value) return;
+    const lines = value ? frequencyLines(value) : [];
+    const g = svg("g", {class: "arrow-label", "data-arrow": key || ""});
+    let ly = top + 17;
+    if (label) { g.append(svg("text", {x: x + 14, y: ly, class: "arrow-name"}, label)); ly += 16; }
+    lines.forEach((line, i) => { g.append(svg("text", {x: x + 14, y: ly, class: "value", "data-value": i === 0 ? value : ""}, line)); ly += 16; });
+    root.append(g);
+  };
+
+  y += terminal(trunk, "FIN", d.FIN, 240, "FIN");
+  down(trunk, y, arrow, "", "", "");
+  y += arrow;
+  box(trunk, y, "÷", "N31", d.N31);
+  y += boxH;
+  down(trunk, y, arrow, "f3", d.f3, "f3");
+  y += arrow;
+  box(trunk, y, "×", "N2_HS", d.N2_HS);
+  y += boxH;
+  down(trunk, y, arrow, "f3 × N2_HS", d.f3_N2_HS, "f3_N2_HS");
+  y += arrow;
+  box(trunk, y, "×", "N2_LS", d.N2_LS);
+  y += boxH;
+  down(trunk, y, arrow, "VCO", d.VCO, "VCO");
+  y += arrow;
+  box(trunk, y, "÷", "N1_HS", d.N1_HS);
+  y += boxH;
+  const split = arrow + 26;
+  down(trunk, y, split, "VCO ÷ N1_HS", d.VCO_N1_HS, "VCO_N1_HS");
+  y += split;
+  // The split, below the label: NC1_LS on the trunk, NC2_LS to its right.
+  const right = 395;
+  root.append(svg("path", {d: "M" + trunk + "," + (y - 18) + " H" + right + " V" + (y - 2), class: "arrow",
+                           "marker-end": "url(#arrow-head)"}));
+  box(trunk, y, "÷", "NC1_LS", d.NC1_LS);
+  box(right, y, "÷", "NC2_LS", d.NC2_LS);
+  y += boxH;
+  down(trunk, y, 36, "", "", "");
+  down(right, y, 36, "", "", "");
+  y += 36;
+  const h1 = terminal(trunk, "F1", d.F1, 230, "F1");
+  const h2 = terminal(right, "F2", d.F2, 230, "F2");
+  y += Math.max(h1, h2) + 10;
+  // Wide enough for the F2 terminal; the viewBox fits the drawing.
+  root.setAttribute("viewBox", "0 0 " + width + " " + y);
+  root.setAttribute("width", String(width));
+  root.setAttribute("height", String(y));
+  $("diagram").textContent = "";
+  $("diagram").append(root);
+  $("diagram-caption").textContent = "The dividers of the selected plan and the frequency after each.";
+}
+
+// ---- copy and downloads ----------------------------------------------------
+$("copy-registers").addEventListener("click", async () => {
+  const text = $("registers").textContent;
+  const status = $("copy-status");
+  try {
+    await navigator.clipboard.writeText(text);
+    status.textContent = "Copied.";
+  } catch (e) {
+    // Without the clipboard: select the text for Ctrl+C.
+    const range = document.createRange();
+    range.selectNodeContents($("registers"));
+    const selection = getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    status.textContent = document.execCommand && document.execCommand("copy") ? "Copied." : "Selected: press Ctrl+C to copy.";
+  }
+});
+
+function download(text, name, type) {
+  const url = URL.createObjectURL(new Blob([text], {type}));
+  const a = element("a", {href: url, download: name});
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 60000);
+}
+
+$("download-json").addEventListener("click", () => {
+  if (lastPlan) download(lastPlan.reply.json, "gpsdo-dividers-plan.json", "application/json");
+});
+$("download-csv").addEventListener("click", () => {
+  if (lastPlan) download(lastPlan.reply.csv, "gpsdo-dividers-plan.csv", "text/csv");
+});
+
+// ---- the check tab ---------------------------------------------------------
+const checkFields = ["FIN", "N31", "N2_HS", "N2_LS", "N1_HS", "NC1_LS", "NC2_LS"];
+let checkSeq = 0;
+
+async function runCheck() {
+  const seq = ++checkSeq;
+  const args = checkFields.map((name) => $("check-" + name).value.trim());
+  if (args.every((a) => a === "")) {
+    $("check-error").textContent = "";
+    $("check-result").hidden = true;
+    return;
+  }
+  if (!checkEngine) checkEngine = new Engine();
+  let result;
+  try {
+    result = await checkEngine.call("check", args);
+  } catch (e) {
+    if (e instanceof Cancelled || seq !== checkSeq) return;
+    $("check-error").textContent = "The check failed: " + e.message + ".";
+    return;
+  }
+  if (seq !== checkSeq) return;
+  document.body.dataset.checked = String(seq);
+  const reply = result.reply;
+  if (!reply.ok) {
+    $("check-error").textContent = reply.error || reply.failure;
+    $("check-result").hidden = true;
+    return;
+  }
+  $("check-error").textContent = "";
+  const check = JSON.parse(reply.json);
+  const list = $("broken");
+  list.textContent = "";
+  for (const rule of check.broken) list.append(element("li", {text: rule}));
+  $("check-summary").textContent = check.broken.length === 0 ? "Every rule holds."
+    : check.broken.length === 1 ? "1 broken rule:" : check.broken.length + " broken rules:";
+  $("check-summary").className = "status" + (check.broken.length ? " none" : "");
+  $("check-text").textContent = reply.text;
+  $("check-result").hidden = false;
+}
+
+for (const name of checkFields) $("check-" + name).addEventListener("input", runCheck);
+$("check-form").addEventListener("submit", (e) => { e.preventDefault(); runCheck(); });
+
+$("check-selected").addEventListener("click", () => {
+  if (!lastPlan || !selected) return;
+  const d = lastPlan.reply[selected.list][selected.rank - 1].diagram;
+  $("check-FIN").value = lastPlan.args[2];
+  for (const name of checkFields.slice(1)) $("check-" + name).value = String(d[name]);
+  showTab("check");
+  runCheck();
+  $("check-FIN").focus();
+});
+
+// ---- tabs ------------------------------------------------------------------
+const tabs = ["plan", "check"];
+
+function showTab(name) {
+  for (const t of tabs) {
+    const tab = $("tab-" + t);
+    const on = t === name;
+    tab.setAttribute("aria-selected", on ? "true" : "false");
+    tab.tabIndex = on ? 0 : -1;
+    $("panel-" + t).hidden = !on;
+  }
+}
+
+for (const t of tabs) {
+  const tab = $("tab-" + t);
+  tab.addEventListener("click", () => showTab(t));
+  tab.addEventListener("keydown", (e) => {
+    const i = tabs.indexOf(t);
+    let next = null;
+    if (e.key === "ArrowRight") next = tabs[(i + 1) % tabs.length];
+    else if (e.key === "ArrowLeft") next = tabs[(i + tabs.length - 1) % tabs.length];
+    else if (e.key === "Home") next = tabs[0];
+    else if (e.key === "End") next = tabs[tabs.length - 1];
+    if (next) {
+      e.preventDefault();
+      showTab(next);
+      $("tab-" + next).focus();
+    }
+  });
+}
+
+// ---- start -----------------------------------------------------------------
+for (const name of planFields) {
+  const input = $(name);
+  input.addEventListener("input", () => { updateAddress(); runPlan(); });
+  input.addEventListener("change", () => { editing = false; });
+}
+$("plan-form").addEventListener("submit", (e) => { e.preventDefault(); editing = false; });
+
+window.addEventListener("hashchange", () => {
+  if (location.hash === hashOfFields()) return;  // our own change
+  editing = false;
+  fillFromHash();
+  showTab("plan");
+  runPlan();
+});
+
+fillFromHash();
+runPlan();
