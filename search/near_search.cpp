@@ -297,16 +297,16 @@ struct FixedTerms {
 
 // The terms, when every number the search forms from them fits: p up to
 // pMax, q up to qMax and D = N1_HS x NC_LS up to dMax give p v and D u q,
-// p wd and q wn, p md and q mn and q md, h wd, all below 2^126 (so that a
+// p wd and q wn, p md and q mn and q md, h wd, all below 2^127 (so that a
 // difference of two fits a signed 128-bit integer and a product of two a
-// 256-bit one), p q below 2^126, and maxError as a fraction of such terms.
+// 256-bit one), p q below 2^127, and maxError as a fraction of such terms.
 std::optional<FixedTerms> FixedTermsOf(const Rational& F1, const Rational& F2, const Rational& FIN,
                                        const SearchRanges& r, const std::optional<Rational>& maxError,
                                        u64 pMax, u64 qMax, u64 dMax, u64 hMax) {
     const Rational f1 = F1 / FIN, f2 = F2 / FIN;
     const Rational w0 = r.vcoMin / FIN, w1 = r.vcoMax / FIN, m = r.vcoMid / FIN;
     const Integer P(pMax), Q(qMax), D(dMax), H(hMax);
-    constexpr long kBits = 126;
+    constexpr long kBits = 127;
     const bool fits = Below2To(P * Den(f1), kBits) && Below2To(D * Num(f1) * Q, kBits) &&
                       Below2To(P * Den(f2), kBits) && Below2To(D * Num(f2) * Q, kBits) &&
                       Below2To(P * Den(w0), kBits) && Below2To(Q * Num(w0), kBits) &&
@@ -517,10 +517,10 @@ public:
 
     // The largest p, q, D and N2_HS the search can form (FixedTermsOf).
     void Extents(u64& pMax, u64& qMax, u64& dMax, u64& hMax) const {
-        // Farey fractions and their neighbours stay below VCOmax / FIN + 2;
-        // the VCOs of step 6 are N2_HS x N2_LS / N31.
+        // Farey fractions and their neighbours stay below VCOmax / FIN + 2,
+        // the VCOs of step 6 (N2_HS x N2_LS / N31) below VCOmax / FIN.
         const Rational top = (r_.vcoMax / FIN_ + 2) * Integer(static_cast<u64>(nHi_));
-        pMax = std::max<u64>(ToU64(FloorDiv(Num(top), Den(top))), u64{r_.HsMax} * r_.N2LsMax);
+        pMax = ToU64(FloorDiv(Num(top), Den(top)));
         qMax = static_cast<u64>(nHi_);
         dMax = u64{r_.HsMax} * NcValue(ncTop_);
         hMax = r_.HsMax;
