@@ -1325,6 +1325,19 @@ private:
             }
             return 0;
         };
+        if (scanN31_) {
+            // Step 6's list instead: every VCO there is, in order from the
+            // edge (its entries of one VCO and one N31 differ in N2_HS
+            // alone, and EmitF takes every split of it).
+            const std::size_t n = vcos_.size();
+            for (std::size_t k = 0; k < n; ++k) {
+                const ListedVco& v = vcos_[below ? k : n - 1 - k];
+                const std::pair<i64, i64> vco(static_cast<i64>(v.p), v.q);
+                if (!out.empty() && out.back() == vco) continue;  // the same N31 and N2_HS x N2_LS
+                if (const int t = take(vco.first, vco.second); t != 0) return t == 1;
+            }
+            return true;
+        }
         // Up from VCOmin / FIN (a/b itself when it lies on it), or down from
         // the last fraction at or below VCOmax / FIN.
         CursorF s = below ? CursorF{c, d, a, b, false, {}} : CursorF{a, b, c, d, false, {}};

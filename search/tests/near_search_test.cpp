@@ -226,6 +226,9 @@ TEST(NearestPlans, OutputOutOfReachAgreesWithEveryPlanEnumerated) {
         {Rational(27), Rational(100), Rational(1'000), 200, {}},
         {Rational(100), Rational(1'500), Rational(1'000), 300, Rational(1, 10)},  // a bound from the start
         {Rational(27), Rational(100), Rational(1'000), 200, Rational(3, 100)},
+        {Rational(10), Rational(500), Rational(9'000), 200, {}},  // N31 36 to 40: the listed VCOs
+        {Rational(1'500), Rational(100), Rational(9'500), 200, {}},
+        {Rational(100), Rational(27), Rational(9'990), 150, {}},
     };
     for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
 }
