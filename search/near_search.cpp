@@ -68,7 +68,7 @@
 //     over the sorted values), with the same start check and the same stop.
 //  7. When one output cannot bring its T into the window with an N1_HS by
 //     any divider, every plan of that N1_HS within E has one of a few VCOs
-//     next to the window's edge; EdgeSearch takes them, and for each the
+//     next to the window's edges; EdgeSearch takes them, and for each the
 //     dividers that can still enter, in place of steps 2 to 5 (its comment
 //     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
 //     many).
@@ -761,23 +761,21 @@ private:
         // An output out of reach of the window for this N1_HS (EdgeSearch),
         // once there is a bound: at once, or as soon as the walk below finds
         // one; a first pass that covered it leaves nothing to the second.
-        bool edgeOpen = false, edgeF2 = true, edgeBelow = false;
+        bool edgeOpen = false, edgeF2 = true;
         if constexpr (kFixed) {
             if (edgeDone_[n1]) return;
-            if (quickUsable_ && Sign(miss2) > 0) {
+            if (quickUsable_ && Sign(leastMiss_[2 * n1 + 1]) > 0) {
                 edgeOpen = true;
-                edgeBelow = n1 * top * F2_ < r_.vcoMin;
-            } else if (quickUsable_ && Sign(RangeMiss(n1 * F1_, n1 * top * F1_)) > 0) {
+            } else if (quickUsable_ && Sign(leastMiss_[2 * n1]) > 0) {
                 edgeOpen = true;
                 edgeF2 = false;
-                edgeBelow = n1 * top * F1_ < r_.vcoMin;
             }
         }
         auto edgeCovers = [&] {
             if constexpr (kFixed) {
                 if (!edgeOpen || Bound() == nullptr) return false;
                 edgeOpen = false;  // one try per pass
-                if (!EdgeSearch(n1, edgeBelow, edgeF2)) return false;
+                if (!EdgeSearch(n1, edgeF2)) return false;
                 edgeDone_[n1] = true;
                 return true;
             } else {
@@ -1269,14 +1267,15 @@ private:
 
     // ---- an output whose T misses the window for every divider ----------
     // When no divider of one output (the outer one) brings its T into the
-    // window with this N1_HS (all below it, or all above), every plan's
-    // error for that output is at least that of its divider nearest the
-    // window, eNear(V), which grows from the window's edge nearest those T
-    // inwards. A plan within E therefore has a VCO between that edge and
-    // where eNear reaches E, and these few VCOs are walked once (the Farey
-    // walk of step 4, from the edge) instead of once for every divider of
-    // the other output. For each VCO, the outer dividers whose error stays
-    // within E (walked away from the nearest: it only grows), and for each
+    // window with this N1_HS, each plan's outer divider puts T below the
+    // window or above it, and its error for that output is at least that
+    // of the divider nearest the window on that side, eNear(V), which grows
+    // from that side's edge inwards. A plan within E therefore has a VCO
+    // between an edge and where eNear reaches E, and these few VCOs are
+    // walked once (the Farey walk of step 4, from each edge) instead of
+    // once for every divider of the other output. For each VCO, the outer
+    // dividers of that side whose error stays within E (walked away from
+    // the nearest: it only grows), and for each
     // of those the inner divider: its error e falls and then rises with
     // the divider, so those with e <= the outer error form one run (all of
     // the outer error, told apart by the inner divider alone, the lower
@@ -1286,19 +1285,31 @@ private:
     // none further out does). True when it covered the N1_HS so; false
     // leaves it to the walks of steps 2 to 5 (too many VCOs), which may then
     // meet some of the plans again.
-    bool EdgeSearch(std::uint32_t n1, bool below, bool outerIsF2) {
+    bool EdgeSearch(std::uint32_t n1, bool outerIsF2) {
         if (Bound() == nullptr) return false;
         const u128 uOut = outerIsF2 ? t_.u2 : t_.u1, vOut = outerIsF2 ? t_.v2 : t_.v1;
-        const std::uint32_t nearIndex = below ? ncTop_ : 0;
-        std::vector<std::pair<i64, i64>> vcos;
-        if (!EdgeVcos(u64{n1} * NcValue(nearIndex), uOut, vOut, below, vcos)) return false;
-        for (const auto& [p, q] : vcos) {
-            for (i64 i = nearIndex; i >= 0 && i <= i64{ncTop_}; i += below ? -1 : 1) {
-                const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
-                const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
-                const Frac* E = Bound();
-                if (E == nullptr || Compare(eOut, *E) > 0) break;
-                OfferInner(n1, outer, p, q, eOut, outerIsF2);
+        // The outer dividers nearest the window from below and from above
+        // (none puts T inside): each side's VCOs, walked from its edge.
+        const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
+        const i64 aboveIndex = belowIndex + 1;
+        std::vector<std::pair<i64, i64>> sides[2];
+        for (int side = 0; side < 2; ++side) {
+            const i64 near = side == 0 ? belowIndex : aboveIndex;
+            if (near < 0 || near > i64{ncTop_}) continue;
+            if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, sides[side])) {
+                return false;
+            }
+        }
+        for (int side = 0; side < 2; ++side) {
+            const i64 near = side == 0 ? belowIndex : aboveIndex;
+            for (const auto& [p, q] : sides[side]) {
+                for (i64 i = near; i >= 0 && i <= i64{ncTop_}; i += side == 0 ? -1 : 1) {
+                    const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
+                    const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
+                    const Frac* E = Bound();
+                    if (E == nullptr || Compare(eOut, *E) > 0) break;
+                    OfferInner(n1, outer, p, q, eOut, outerIsF2);
+                }
             }
         }
         return true;

@@ -226,7 +226,11 @@ TEST(NearestPlans, OutputOutOfReachAgreesWithEveryPlanEnumerated) {
         {Rational(27), Rational(100), Rational(1'000), 200, {}},
         {Rational(100), Rational(1'500), Rational(1'000), 300, Rational(1, 10)},  // a bound from the start
         {Rational(27), Rational(100), Rational(1'000), 200, Rational(3, 100)},
+        {Rational(333), Rational(1'200), Rational(1'000), 100, {}},  // N1_HS 4: T2 on both sides, none inside
+        {Rational(1'200), Rational(333), Rational(1'000), 100, {}},
+        {Rational(777), Rational(1'200), Rational(997), 60, Rational(1, 20)},
         {Rational(10), Rational(500), Rational(9'000), 200, {}},  // N31 36 to 40: the listed VCOs
+        {Rational(777), Rational(1'200), Rational(9'000), 60, {}},
         {Rational(1'500), Rational(100), Rational(9'500), 200, {}},
         {Rational(100), Rational(27), Rational(9'990), 150, {}},
     };
