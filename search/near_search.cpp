@@ -761,23 +761,24 @@ private:
         // An output out of reach of the window for this N1_HS (EdgeSearch),
         // once there is a bound: at once, or as soon as the walk below finds
         // one; a first pass that covered it leaves nothing to the second.
-        bool edgeOpen = false, edgeF2 = true;
+        // Either output may be the outer one; the one with fewer VCOs near
+        // the edges does, so each is tried (once a pass).
+        bool edgeF2Open = false, edgeF1Open = false;
         if constexpr (kFixed) {
             if (edgeDone_[n1]) return;
-            if (quickUsable_ && Sign(leastMiss_[2 * n1 + 1]) > 0) {
-                edgeOpen = true;
-            } else if (quickUsable_ && Sign(leastMiss_[2 * n1]) > 0) {
-                edgeOpen = true;
-                edgeF2 = false;
-            }
+            edgeF2Open = quickUsable_ && Sign(leastMiss_[2 * n1 + 1]) > 0;
+            edgeF1Open = quickUsable_ && Sign(leastMiss_[2 * n1]) > 0;
         }
+        bool edgeOpen = edgeF2Open || edgeF1Open;
         auto edgeCovers = [&] {
             if constexpr (kFixed) {
                 if (!edgeOpen || Bound() == nullptr) return false;
-                edgeOpen = false;  // one try per pass
-                if (!EdgeSearch(n1, edgeF2)) return false;
-                edgeDone_[n1] = true;
-                return true;
+                edgeOpen = false;
+                if ((edgeF2Open && EdgeSearch(n1, true)) || (edgeF1Open && EdgeSearch(n1, false))) {
+                    edgeDone_[n1] = true;
+                    return true;
+                }
+                return false;
             } else {
                 return false;
             }
