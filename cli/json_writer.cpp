@@ -1,4 +1,4 @@
-// The plan report for a script: one JSON object, built with nlohmann-json.
+// The plan report for a script: one JSON object, written with nlohmann-json.
 // Exact values are strings in hertz (search::ExactText), integers are numbers.
 #include <nlohmann/json.hpp>
 
@@ -27,65 +27,108 @@ json PlanObject(const search::Plan& p, const search::Rational& FIN) {
                 {"VCO", ExactText(search::VcoOf(p, FIN))}};
 }
 
+// The report is written member by member, and each list item by item, in
+// the layout nlohmann-json's dump(2) gives the whole object: a long list is
+// never held as JSON in memory.
+class JsonObjectWriter {
+public:
+    explicit JsonObjectWriter(Output& out) : out_(out) { out_ << "{"; }
+
+    void Member(const char* key, const json& value) {
+        Key(key);
+        Indented(value.dump(2), "  ");
+    }
+    // A list member: item(i) gives the i-th of count items.
+    template <typename Item>
+    void List(const char* key, std::size_t count, Item item) {
+        Key(key);
+        if (count == 0) {
+            out_ << "[]";
+            return;
+        }
+        out_ << "[\n";
+        for (std::size_t i = 0; i < count; ++i) {
+            out_ << "    ";
+            Indented(item(i).dump(2), "    ");
+            out_ << (i + 1 < count ? ",\n" : "\n");
+        }
+        out_ << "  ]";
+    }
+    void End() { out_ << (first_ ? "}\n" : "\n}\n"); }
+
+private:
+    void Key(const char* key) {
+        out_ << (first_ ? "\n  " : ",\n  ") << json(key).dump() << ": ";
+        first_ = false;
+    }
+    // A dumped value whose lines after the first move right by indent.
+    void Indented(const std::string& text, std::string_view indent) {
+        std::size_t from = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
+            out_ << std::string_view(text).substr(from, at + 1 - from) << indent;
+            from = at + 1;
+        }
+        out_ << std::string_view(text).substr(from);
+    }
+
+    Output& out_;
+    bool first_ = true;
+};
+
 }  // namespace
 
 void WriteJson(const PlanReport& r, Output& out) {
     const PlanRequest& q = r.request;
     const auto& e = r.exact;
-    json j;
-    j["F1"] = ExactText(q.F1);
-    j["F2"] = ExactText(q.F2);
-    j["FIN"] = ExactText(q.FIN);
-    j["exact_plans"] = e.exactPlans;
-    j["output_settings_count"] = e.outputSettingsCount;
-    j["no_plan_reason"] = e.exactPlans > 0 ? json(nullptr) : json(NoPlanText(e.reason));
+    JsonObjectWriter j(out);
+    j.Member("F1", ExactText(q.F1));
+    j.Member("F2", ExactText(q.F2));
+    j.Member("FIN", ExactText(q.FIN));
+    j.Member("exact_plans", e.exactPlans);
+    j.Member("output_settings_count", e.outputSettingsCount);
+    j.Member("no_plan_reason", e.exactPlans > 0 ? json(nullptr) : json(NoPlanText(e.reason)));
 
-    json settings = json::array();
-    for (const auto& s : e.outputSettings) {
-        settings.push_back({{"N1_HS", s.setting.N1_HS},
-                            {"NC1_LS", s.setting.NC1_LS},
-                            {"NC2_LS", s.setting.NC2_LS},
-                            {"VCO", ExactText(s.setting.VCO)},
-                            {"plans", s.plans},
-                            {"best",
-                             {{"f3", ExactText(q.FIN / search::Rational(s.best.N31))},
-                              {"N31", s.best.N31},
-                              {"N2_HS", s.best.N2_HS},
-                              {"N2_LS", s.best.N2_LS}}}});
-    }
-    j["output_settings"] = std::move(settings);
-
-    json best = json::array();
-    for (const auto& p : e.best) best.push_back(PlanObject(p, q.FIN));
-    j["best"] = std::move(best);
+    j.List("output_settings", e.outputSettings.size(), [&](std::size_t i) {
+        const auto& s = e.outputSettings[i];
+        return json{{"N1_HS", s.setting.N1_HS},
+                    {"NC1_LS", s.setting.NC1_LS},
+                    {"NC2_LS", s.setting.NC2_LS},
+                    {"VCO", ExactText(s.setting.VCO)},
+                    {"plans", s.plans},
+                    {"best",
+                     {{"f3", ExactText(q.FIN / search::Rational(s.best.N31))},
+                      {"N31", s.best.N31},
+                      {"N2_HS", s.best.N2_HS},
+                      {"N2_LS", s.best.N2_LS}}}};
+    });
+    j.List("best", e.best.size(), [&](std::size_t i) { return PlanObject(e.best[i], q.FIN); });
 
     if (r.nearListed) {
-        json near = json::array();
-        for (const auto& n : r.near) {
+        j.List("near", r.near.size(), [&](std::size_t i) {
+            const auto& n = r.near[i];
             json item = PlanObject(n.plan, q.FIN);
             item["F1_actual"] = ExactText(n.F1_actual);
             item["F2_actual"] = ExactText(n.F2_actual);
             item["error"] = ExactText(n.error);
             item["error_ppb"] = PpbText(n.error, r.nearDecimals);
-            near.push_back(std::move(item));
-        }
-        j["near"] = std::move(near);
+            return item;
+        });
     }
     // Also when exact plans leave it unused: the JSON holds what was asked.
-    if (q.maxError) j["max_error"] = ExactText(*q.maxError);
+    if (q.maxError) j.Member("max_error", ExactText(*q.maxError));
 
     if (q.registers) {
-        json registers = json::array();
+        std::vector<search::RegisterValue> registers;
         if (r.picked) {
-            for (const auto& reg : search::EncodeRegisters(*r.picked))
-                registers.push_back({{"address", reg.address}, {"value", reg.value}});
-            j["pick"] = r.pickedRank;
-            j["pick_list"] = r.pickedNear ? "near" : "best";
+            registers = search::EncodeRegisters(*r.picked);
+            j.Member("pick", r.pickedRank);
+            j.Member("pick_list", r.pickedNear ? "near" : "best");
         }
-        j["registers"] = std::move(registers);
+        j.List("registers", registers.size(), [&](std::size_t i) {
+            return json{{"address", registers[i].address}, {"value", registers[i].value}};
+        });
     }
-
-    out << j.dump(2) << "\n";
+    j.End();
 }
 
 }  // namespace cli

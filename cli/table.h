@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/output.h"
@@ -14,24 +15,36 @@ public:
     explicit Table(std::vector<std::string> header) : header_(std::move(header)), width_(header_.size(), 0) {
         for (std::size_t i = 0; i < header_.size(); ++i) width_[i] = header_[i].size();
     }
-    void Add(std::vector<std::string> row) {
-        for (std::size_t i = 0; i < row.size() && i < width_.size(); ++i)
-            if (row[i].size() > width_[i]) width_[i] = row[i].size();
-        rows_.push_back(std::move(row));
+    void Add(const std::vector<std::string>& row) {
+        // The cells of every row end to end in one string, so that a table
+        // of a hundred thousand rows costs little more than its text.
+        for (std::size_t i = 0; i < width_.size(); ++i) {
+            const std::string_view cell = i < row.size() ? std::string_view(row[i]) : std::string_view();
+            if (cell.size() > width_[i]) width_[i] = cell.size();
+            text_ += cell;
+            ends_.push_back(text_.size());
+        }
     }
     void Write(Output& out) const {
-        WriteRow(header_, out);
-        for (const auto& row : rows_) WriteRow(row, out);
+        std::vector<std::string_view> cells(header_.begin(), header_.end());
+        WriteRow(cells, out);
+        const std::size_t columns = width_.size();
+        for (std::size_t at = 0; at < ends_.size(); at += columns) {
+            for (std::size_t i = 0; i < columns; ++i) {
+                const std::size_t begin = at + i == 0 ? 0 : ends_[at + i - 1];
+                cells[i] = std::string_view(text_).substr(begin, ends_[at + i] - begin);
+            }
+            WriteRow(cells, out);
+        }
     }
 
 private:
-    void WriteRow(const std::vector<std::string>& row, Output& out) const {
+    void WriteRow(const std::vector<std::string_view>& row, Output& out) const {
         std::string line;
         for (std::size_t i = 0; i < width_.size(); ++i) {
-            const std::string& cell = i < row.size() ? row[i] : std::string();
             if (i > 0) line += "  ";
-            line.append(width_[i] - cell.size(), ' ');
-            line += cell;
+            line.append(width_[i] - row[i].size(), ' ');
+            line += row[i];
         }
         line += '\n';
         out << line;
@@ -39,7 +52,8 @@ private:
 
     std::vector<std::string> header_;
     std::vector<std::size_t> width_;
-    std::vector<std::vector<std::string>> rows_;
+    std::string text_;               // every cell after the header, row by row
+    std::vector<std::size_t> ends_;  // where each of those cells ends in text_
 };
 
 }  // namespace cli
