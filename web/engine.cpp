@@ -18,6 +18,7 @@
 
 #include "cli/check_command.h"
 #include "cli/messages.h"
+#include "cli/numbers.h"
 #include "cli/output.h"
 #include "cli/plan_command.h"
 #include "search/chip.h"
@@ -142,7 +143,7 @@ const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
         const std::pair<const char*, const char*> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
         for (const auto& [name, text] : inputs) {
             const auto kind = std::string(name) == "FIN" ? search::FrequencyKind::Input : search::FrequencyKind::Output;
-            const search::FrequencyReading r = search::ReadFrequency(text, kind);
+            const search::FrequencyReading r = cli::ReadTypedFrequency(text, kind);
             if (r.ok) {
                 fields[name] = {{"ok", true}, {"hertz", readings.Exact(r.hertz)}};
             } else {

@@ -275,7 +275,8 @@ class PageTest(unittest.TestCase):
     def test_a_field_that_cannot_be_read_has_the_command_line_message(self):
         self.open()
         for F1, F2, FIN, field in [("12..5", "10MHz", "10MHz", "F1"), ("125MHz", "10 parsecs", "10MHz", "F2"),
-                                   ("125MHz", "10MHz", "-10MHz", "FIN"), ("125MHz", "10MHz", "0", "FIN")]:
+                                   ("125MHz", "10MHz", "-10MHz", "FIN"), ("125MHz", "10MHz", "0", "FIN"),
+                                   ("125MHz", "-1/-3", "10MHz", "F2")]:
             with self.subTest(F1=F1, F2=F2, FIN=FIN):
                 self.set_fields(F1, F2, FIN)
                 result = run_program("plan", F1, F2, FIN)
