@@ -11,10 +11,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-search::Integer PowerOfTen(unsigned long n) {
-    return search::TenToThe(n);
-}
-
 // round(|x|), half up, for x >= 0.
 search::Integer RoundHalfUp(const search::Rational& x) {
     search::Rational shifted = x + search::Rational(1, 2);
@@ -23,7 +19,7 @@ search::Integer RoundHalfUp(const search::Rational& x) {
 
 // |fraction| x 1e9 x 10^decimals, rounded.
 search::Integer ScaledPpb(const search::Rational& fraction, int decimals) {
-    search::Rational x = abs(fraction) * search::Rational(PowerOfTen(9 + static_cast<unsigned long>(decimals)));
+    search::Rational x = abs(fraction) * search::Rational(search::TenToThe(9 + static_cast<unsigned long>(decimals)));
     return RoundHalfUp(x);
 }
 
@@ -115,8 +111,8 @@ PpbReading ReadPpb(std::string_view text) {
     }
     search::Rational value{search::IntegerFromDecimal(digits)};
     long scale = exponent - fractionDigits - 9;  // ppb -> fraction
-    if (scale >= 0) value *= search::Rational(PowerOfTen(static_cast<unsigned long>(scale)));
-    else value /= search::Rational(PowerOfTen(static_cast<unsigned long>(-scale)));
+    if (scale >= 0) value *= search::Rational(search::TenToThe(static_cast<unsigned long>(scale)));
+    else value /= search::Rational(search::TenToThe(static_cast<unsigned long>(-scale)));
     search::Canonicalize(value);
     r.ok = true;
     r.fraction = value;

@@ -104,8 +104,7 @@ DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& val
     Integer mantissa = IntegerFromDecimal(digits);
     if (negative) mantissa = -mantissa;
     const long scale = exponent - static_cast<long>(fractionDigits);
-    Integer power;
-    power = TenToThe(static_cast<unsigned long>(scale < 0 ? -scale : scale));
+    const Integer power = TenToThe(static_cast<unsigned long>(scale < 0 ? -scale : scale));
     if (scale >= 0) {
         value = Rational(mantissa * power);
     } else {
@@ -214,8 +213,7 @@ std::string ExactText(const Rational& value) {
     if (rest != 1) return DecimalText(num) + "/" + DecimalText(den);
 
     const unsigned long places = twos > fives ? twos : fives;
-    Integer scale;
-    scale = TenToThe(places);
+    const Integer scale = TenToThe(places);
     Integer scaled = num * (scale / den);
     const bool negative = scaled < 0;
     if (negative) scaled = -scaled;

@@ -28,8 +28,7 @@ bool TerminatingDecimal(const Rational& value, std::string& out) {
     while (DivisibleBy(den, 5)) { den /= 5; ++fives; }
     if (den != 1) return false;
     const unsigned places = twos > fives ? twos : fives;
-    Integer scale;
-    scale = TenToThe(places);
+    const Integer scale = TenToThe(places);
     const Integer scaled = Num(value) * (scale / Den(value));
     const Integer whole = scaled / scale;
     out = GroupedDigits(whole);

@@ -105,12 +105,11 @@ json Diagram(const search::Plan& p, const search::Rational& FIN, Readings& readi
 }
 
 // One listed plan: its diagram and its register text, as
-// `plan ... --registers --pick K` writes it.
-json Listed(const cli::PlanReport& report, std::size_t rank, Readings& readings) {
-    cli::PlanReport picked = report;
-    picked.request.registers = true;
+// `plan ... --registers --pick K` writes it. `picked` is the report with
+// registers asked for; each call picks its plan afresh.
+json Listed(cli::PlanReport& picked, std::size_t rank, Readings& readings) {
     cli::PickPlan(picked, rank);
-    return json{{"diagram", Diagram(*picked.picked, report.request.FIN, readings)},
+    return json{{"diagram", Diagram(*picked.picked, picked.request.FIN, readings)},
                 {"registers", Captured([&](cli::Output& out) { cli::WriteRegisterListing(picked, out); })}};
 }
 
@@ -164,10 +163,12 @@ const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
         reply["json"] = Captured([&](cli::Output& out) { cli::WriteJson(report, out); });
         reply["csv"] = Captured([&](cli::Output& out) { cli::WriteCsv(report, out); });
         json best = json::array();
-        for (std::size_t k = 1; k <= report.exact.best.size(); ++k) best.push_back(Listed(report, k, readings));
+        cli::PlanReport picked = report;
+        picked.request.registers = true;
+        for (std::size_t k = 1; k <= report.exact.best.size(); ++k) best.push_back(Listed(picked, k, readings));
         json near = json::array();
         if (report.nearListed)
-            for (std::size_t k = 1; k <= report.near.size(); ++k) near.push_back(Listed(report, k, readings));
+            for (std::size_t k = 1; k <= report.near.size(); ++k) near.push_back(Listed(picked, k, readings));
         reply["best"] = std::move(best);
         reply["near"] = std::move(near);
         // Every other value the tables show, for its decimal reading.

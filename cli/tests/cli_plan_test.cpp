@@ -433,8 +433,7 @@ void ExpectNearList(const json& j, const std::optional<search::Rational>& bound)
         const std::string ppb = n.at("error_ppb");
         const auto point = ppb.find('.');
         const std::size_t decimals = point == std::string::npos ? 0 : ppb.size() - point - 1;
-        search::Integer unit;
-        unit = search::TenToThe(decimals);
+        const search::Integer unit = search::TenToThe(decimals);
         EXPECT_LE(abs(Exact(ppb) - error * 1000000000), search::Rational(1, 2) / unit) << ppb;
     }
 }

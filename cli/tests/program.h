@@ -184,8 +184,7 @@ inline search::Rational Exact(const std::string& text) {
     }
     for (char c : digits)
         if (c < '0' || c > '9') throw std::runtime_error("not an exact value: " + text);
-    search::Integer ten;
-    ten = search::TenToThe(decimals);
+    const search::Integer ten = search::TenToThe(decimals);
     search::Rational q(search::IntegerFromDecimal(digits), ten);
     search::Canonicalize(q);
     return start ? search::Rational(-q) : q;

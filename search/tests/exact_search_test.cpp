@@ -378,8 +378,7 @@ TEST(ExactSearchTest, EveryPlanMeetsEveryRule) {
 // Inputs far outside anything the chip can do: no plans, and no crash,
 // overflow or huge allocation on the way.
 TEST(ExactSearchTest, ExtremeInputsFindNothingSafely) {
-    Integer huge;
-    huge = TenToThe(400);
+    const Integer huge = TenToThe(400);
     const Rational tiny(Integer(1), huge);
     const PairCase cases[] = {
         {"FIN 10^400 Hz", MHz("10"), MHz("125"), Rational(huge)},

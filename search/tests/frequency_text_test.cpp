@@ -82,8 +82,7 @@ TEST(FrequencyTextTest, ReadsExactValues) {
 TEST(FrequencyTextTest, ExponentLimitIsInclusive) {
     const FrequencyReading big = ReadFrequency("1e1000", FrequencyKind::Output);
     ASSERT_TRUE(big.ok) << big.error;
-    Integer power;
-    power = TenToThe(1000);
+    const Integer power = TenToThe(1000);
     EXPECT_EQ(big.hertz, Rational(power));
     const FrequencyReading small = ReadFrequency("1e-1000 Hz", FrequencyKind::Input);
     ASSERT_TRUE(small.ok) << small.error;
