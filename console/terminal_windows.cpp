@@ -172,6 +172,23 @@ void UseAttribute(WORD attribute) {
     shownAttribute = attribute;
 }
 
+// The blank cell under the cursor, where the shell goes on, takes the
+// colour. A console that draws into a terminal (Wine's) tells the terminal a
+// colour only with a cell drawn in it: the colour set alone may never reach
+// the terminal before the console goes away with the program, and the shell
+// would go on in the program's last colour. A cell with text keeps its own.
+void ShowAttributeAtCursor(WORD attribute) {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(screen, &info)) return;
+    WCHAR character = 0;
+    DWORD done = 0;
+    if (!::ReadConsoleOutputCharacterW(screen, &character, 1, info.dwCursorPosition, &done) || done != 1 ||
+        character != L' ') {
+        return;
+    }
+    ::FillConsoleOutputAttribute(screen, attribute, 1, info.dwCursorPosition, &done);
+}
+
 // Puts back what the console had at start. Safe from the Ctrl handler's
 // thread: only console calls on what was saved before it was installed.
 void PutConsoleBack() {
@@ -180,7 +197,10 @@ void PutConsoleBack() {
     if (Attached()) {
         if (outputModeSaved) ::SetConsoleMode(screen, savedOutputMode);
         if (cursorSaved) ::SetConsoleCursorInfo(screen, &savedCursor);
-        if (attributeSaved) ::SetConsoleTextAttribute(screen, savedAttribute);
+        if (attributeSaved) {
+            ::SetConsoleTextAttribute(screen, savedAttribute);
+            ShowAttributeAtCursor(savedAttribute);
+        }
     }
 }
 

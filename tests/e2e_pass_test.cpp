@@ -236,7 +236,7 @@ struct Step {
 
 void Drive(Session& s, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
-        ASSERT_TRUE(s.WaitForCursorAfter(step.prompt, kWaitMs))
+        ASSERT_TRUE(AtPrompt(s, step.prompt))
             << "no prompt \"" << step.prompt << "\"\n" << s.Dump();
         s.Type(step.keys);
     }

@@ -21,6 +21,7 @@ using e2e::kF2Prompt;
 using e2e::kInputPrompt;
 using e2e::kKeyPrompt;
 using e2e::kWaitMs;
+using e2e::AtPrompt;
 using e2e::KeyPromptShown;
 
 std::string Trimmed(std::string text) {
@@ -97,7 +98,7 @@ std::string EntryProblems(const Session& s, int promptRow, std::string_view firs
 // Types each step's keys and lets their echo show before the window
 // changes size, as a user would.
 void TypeWithResizes(Session& s, const EntryCase& c) {
-    ASSERT_TRUE(s.WaitForCursorAfter(kF1Prompt, kWaitMs)) << s.Dump();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
     ASSERT_TRUE(s.WaitForQuiet());
     std::string typed;
     for (const Resize& step : c.steps) {
@@ -215,7 +216,7 @@ TEST(Scrollback, ResizesAfterAPassAddNothingAndLoseNothing) {
     Session s;
     ASSERT_TRUE(s.Start()) << s.Error();
     for (std::string_view prompt : {kF1Prompt, kF2Prompt, kInputPrompt}) {
-        ASSERT_TRUE(s.WaitForCursorAfter(prompt, kWaitMs)) << s.Dump();
+        ASSERT_TRUE(AtPrompt(s, prompt)) << s.Dump();
         s.Type("\r");
     }
     ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); }, kWaitMs)) << s.Dump();
@@ -256,7 +257,7 @@ TEST(Scrollback, PassesTypedAheadAreAllKeptThroughResizes) {
 
     Session plain;
     ASSERT_TRUE(plain.Start()) << plain.Error();
-    ASSERT_TRUE(plain.WaitForCursorAfter(kF1Prompt, kWaitMs)) << plain.Dump();
+    ASSERT_TRUE(AtPrompt(plain, kF1Prompt)) << plain.Dump();
     plain.Type(keys);
     ASSERT_TRUE(plain.WaitUntil([&] { return finished(plain); }, 4 * kWaitMs)) << plain.Dump();
     ASSERT_TRUE(plain.WaitForQuiet());
@@ -264,7 +265,7 @@ TEST(Scrollback, PassesTypedAheadAreAllKeptThroughResizes) {
 
     Session s;
     ASSERT_TRUE(s.Start()) << s.Error();
-    ASSERT_TRUE(s.WaitForCursorAfter(kF1Prompt, kWaitMs)) << s.Dump();
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
     s.Type(keys);
     auto promptsShown = [&] { return Count(EverythingShown(s), keyPrompt); };
     ASSERT_TRUE(s.WaitUntil([&] { return promptsShown() >= kPasses / 4; }, 4 * kWaitMs)) << s.Dump();

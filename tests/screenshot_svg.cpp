@@ -155,7 +155,7 @@ bool KeyPromptShown(const e2e::Session& s) {
 
 bool RunTypicalPass(e2e::Session& s) {
     for (std::string_view prompt : {kF1Prompt, kF2Prompt, kInputPrompt}) {
-        if (!s.WaitForCursorAfter(prompt)) {
+        if (!s.WaitUntil([&] { return s.CursorAfter(prompt) && s.TakesKeysRaw(); })) {
             std::cerr << "screenshot-svg: no prompt \"" << prompt << "\"\n" << s.Dump();
             return false;
         }

@@ -1,5 +1,6 @@
 #include "tests/e2e/harness.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -452,8 +453,11 @@ bool Session::WaitUntil(const std::function<bool()>& predicate, int timeoutMs) {
         if (predicate()) return true;
         Reap(WNOHANG);
         if (status_) {
-            // The program has ended: take in what is still on its way (under
-            // Wine also what its console, a process of its own, still writes).
+            // The program has ended: take in what is still on its way. Under
+            // Wine its console, a process of its own in the same session,
+            // writes its last words (the colours put back) after the
+            // program; a loaded machine may take a while to run it.
+            while (SessionHasProcesses() && MillisecondsUntil(deadline) > 0) PollOnce(20);
             while (PollOnce(Scaled(50))) {
             }
             return predicate();
@@ -553,6 +557,37 @@ bool Session::CursorAfter(std::string_view text) const {
     std::string before;
     for (int column = first; column < cursor.column; ++column) before += CellAt(column, cursor.row).text;
     return before == text;
+}
+
+bool Session::TakesKeysRaw() const {
+    termios now = TermiosNow();
+    return (now.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+bool Session::SessionHasProcesses() const {
+    if (pid_ <= 0) return false;
+    DIR* proc = opendir("/proc");
+    if (proc == nullptr) return false;
+    bool found = false;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // After the command's name: state, parent, group, session.
+        size_t close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text.substr(close + 1));
+        char state = 0;
+        long parent = 0, group = 0, session = 0;
+        if (!(fields >> state >> parent >> group >> session)) continue;
+        // A zombie writes nothing (and nobody may reap it in a container).
+        if (session == pid_ && state != 'Z' && state != 'X') {
+            found = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return found;
 }
 
 CursorPos Session::Cursor() const {

@@ -162,6 +162,10 @@ public:
     // `from`; 0 when none.
     int FindRow(std::string_view text, int from = 1) const;
     bool CursorAfter(std::string_view text) const;
+    // The terminal delivers keys as typed, without echo or line editing:
+    // the program (under Wine, its console) has taken it. Keys typed before
+    // that are edited and echoed by the terminal itself.
+    bool TakesKeysRaw() const;
     CursorPos Cursor() const;
     bool CursorVisible() const { return cursorVisible_; }
     // The terminal's colours for what is written next are its defaults.
@@ -194,6 +198,9 @@ private:
     // Polls the master for up to timeoutMs and takes in what arrives.
     bool PollOnce(int timeoutMs);
     void Reap(int options);
+    // Some process still runs in the program's session: under Wine, its
+    // console, which goes on writing to the terminal after the program.
+    bool SessionHasProcesses() const;
     friend struct Callbacks;
 
     LaunchOptions options_;

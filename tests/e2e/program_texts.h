@@ -21,7 +21,12 @@ inline constexpr int kFirstPromptRow = 23;
 // Long enough for a loaded machine running the sanitizer build.
 inline constexpr int kWaitMs = 10000;
 
-inline bool AtPrompt(Session& s, std::string_view prompt) { return s.WaitForCursorAfter(prompt, kWaitMs); }
+// The cursor waits after the prompt and the terminal gives the program keys
+// as typed (under Wine the console takes the terminal a moment after it has
+// drawn the first prompt; what is typed before that the terminal echoes).
+inline bool AtPrompt(Session& s, std::string_view prompt) {
+    return s.WaitUntil([&] { return s.CursorAfter(prompt) && s.TakesKeysRaw(); }, kWaitMs);
+}
 
 // The row just above the cursor holds the key prompt and the cursor waits at
 // the start of the row below it.
