@@ -1,5 +1,6 @@
 #include "search/frequency_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -172,9 +173,11 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     bool hasUnit = false;
     Integer multiplier = 1;
     if (!unit.empty()) {
-        // A unit outside ASCII (a micro sign, say) is a unit not understood.
-        if (!IsLetter(unit.front()) && static_cast<unsigned char>(unit.front()) < 0x80)
-            return Failure("not a number: " + Quoted(whole));
+        // Letters after a character outside ASCII (a micro sign) are a unit
+        // not understood.
+        const bool foreignUnit = static_cast<unsigned char>(unit.front()) >= 0x80 &&
+                                 std::find_if(unit.begin(), unit.end(), IsLetter) != unit.end();
+        if (!IsLetter(unit.front()) && !foreignUnit) return Failure("not a number: " + Quoted(whole));
         std::string lower;
         for (char c : unit) lower += Lower(c);
         hasUnit = true;
