@@ -80,12 +80,14 @@ constexpr const char* kCheckFooter =
 // drops what follows `--` in check once a divider was given, and lists
 // unexpected arguments backwards. So the words of a command are sorted first
 // with the command's own option table: a word that names one of its options
-// (-h, --NAME, --NAME=VALUE) is that option, and an option that takes a value
-// takes the next word unless that word is itself an option; a word that
-// starts with -- and a letter but names no option is refused; every other
-// word, whatever it starts with, is a value for the command's positionals
-// (F1 F2 FIN, or the dividers). CLI11 then gets the options as --NAME=VALUE,
-// and the values after `--`, where it cannot take them for anything else.
+// (-h, --NAME, --NAME=VALUE) is that option; an option that takes a value
+// takes what follows '=', even nothing, or else the next word unless that
+// word is itself an option, known or not; a flag given a value is refused;
+// a word that starts with -- and a letter but names no option is refused;
+// every other word, whatever it starts with, is a value for the command's
+// positionals (F1 F2 FIN, or the dividers). CLI11 then gets the options as
+// --NAME=VALUE, and the values after `--`, where it cannot take them for
+// anything else. Help and version are found before all this.
 
 // What an option that takes a value needs, said when it is left without one.
 using Needs = std::map<const CLI::Option*, std::string>;
