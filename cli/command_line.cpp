@@ -37,7 +37,7 @@ constexpr const char* kFooter =
     "a unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
     "Exit status: 0 an exact plan exists, or every rule holds; 1 no exact plan,\n"
     "or a rule is broken; 2 a usage error, unreadable input or a failed write;\n"
-    "141 when the reader of the output goes away (| head), as for SIGPIPE.\n"
+    "141 (SIGPIPE) when the reader of the output goes away, as with | head.\n"
     "-h or --help wins over anything else on the line, then --version.\n"
     "Without arguments: the interactive planner.\n"
     "\n"

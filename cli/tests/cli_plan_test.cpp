@@ -177,8 +177,10 @@ TEST(PlanHelp, HelpStatesTheLimits) {
         std::vector<std::string> mentions;
     };
     for (const Case& c : std::vector<Case>{
-             {{"--help"}, {"--version", "2 a usage error, unreadable input or a failed write", "141 when the reader",
-                           "-h or --help wins over anything else on the line, then --version."}},
+             {{"--help"},
+              {"--version", "2 a usage error, unreadable input or a failed write",
+               "141 (SIGPIPE) when the reader of the output goes away",
+               "-h or --help wins over anything else on the line, then --version."}},
              {{"plan", "--help"}, {"at most 100000"}},
              {{"check", "--help"},
               {"at most 200 characters", "Divider names are case-blind (n31=5 is N31=5).",
