@@ -36,7 +36,9 @@ constexpr const char* kFooter =
     "Frequencies: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without\n"
     "a unit, F1 and F2 below 500 and FIN below 800 are MHz, larger values Hz.\n"
     "Exit status: 0 an exact plan exists, or every rule holds; 1 no exact plan,\n"
-    "or a rule is broken; 2 a usage error or unreadable input.\n"
+    "or a rule is broken; 2 a usage error, unreadable input or a failed write;\n"
+    "141 (SIGPIPE) when the reader of the output goes away, as with | head.\n"
+    "-h or --help wins over anything else on the line, then --version.\n"
     "Without arguments: the interactive planner.\n"
     "\n"
     "Examples:\n"
@@ -60,9 +62,12 @@ constexpr const char* kPlanFooter =
     "  gpsdo-dividers plan 10 125 10 --registers --pick 2";
 
 constexpr const char* kCheckFooter =
+    "Divider names are case-blind (n31=5 is N31=5).\n"
     "Register text: 'address, valueh' lines (25, E0h) as plan --registers writes\n"
-    "them; '#' starts a comment; other registers are skipped.\n"
-    "Exit status: 0 every rule holds, 1 a rule is broken, 2 unreadable input.\n"
+    "them, each at most 200 characters; '#' starts a comment; other registers are\n"
+    "skipped.\n"
+    "Exit status: 0 every rule holds, 1 a rule is broken, 2 unreadable input or a\n"
+    "failed write.\n"
     "\n"
     "Examples:\n"
     "  gpsdo-dividers check --fin 10 N31=5 N2_HS=11 N2_LS=250 N1_HS=11 NC1_LS=50\n"
@@ -75,19 +80,20 @@ constexpr const char* kCheckFooter =
 // drops what follows `--` in check once a divider was given, and lists
 // unexpected arguments backwards. So the words of a command are sorted first
 // with the command's own option table: a word that names one of its options
-// (-h, --NAME, --NAME=VALUE) is that option, and an option that takes a value
-// takes the next word unless that word is itself an option; a word that
-// starts with -- and a letter but names no option is refused; every other
-// word, whatever it starts with, is a value for the command's positionals
-// (F1 F2 FIN, or the dividers). CLI11 then gets the options as --NAME=VALUE,
-// and the values after `--`, where it cannot take them for anything else.
+// (-h, --NAME, --NAME=VALUE) is that option; an option that takes a value
+// takes what follows '=', even nothing, or else the next word unless that
+// word is itself an option, known or not; a flag given a value is refused;
+// a word that starts with -- and a letter but names no option is refused;
+// every other word, whatever it starts with, is a value for the command's
+// positionals (F1 F2 FIN, or the dividers). CLI11 then gets the options as
+// --NAME=VALUE, and the values after `--`, where it cannot take them for
+// anything else. Help and version are found before all this.
 
 // What an option that takes a value needs, said when it is left without one.
 using Needs = std::map<const CLI::Option*, std::string>;
 
 struct SortedWords {
     std::vector<std::string> words;     // for CLI11, after the command's name
-    bool help = false;                  // -h or --help among the options
     std::optional<UsageError> problem;  // the first word that cannot be used
 };
 
@@ -96,6 +102,9 @@ bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool LooksLikeLongOption(std::string_view word) {
     return word.size() > 2 && word[0] == '-' && word[1] == '-' && IsLetter(word[2]);
 }
+
+// A word that is an option whatever command it stands in, never a value.
+bool IsOptionWord(std::string_view word) { return word == "-h" || LooksLikeLongOption(word); }
 
 // The option of `command` that `word` names, or null.
 const CLI::Option* OptionNamed(const CLI::App& command, const std::string& word) {
@@ -132,29 +141,34 @@ SortedWords SortWords(const CLI::App& command, const std::vector<std::string>& w
                 values.push_back(word);
             continue;
         }
-        if (option == command.get_help_ptr()) r.help = true;
-        if (option->get_expected_max() == 0) {  // a flag
-            r.words.push_back(word);
-            continue;
-        }
         const std::string name = option->get_name();
-        if (!given.insert(option).second) problem(name, "given twice");
-        std::optional<std::string> value;
-        if (auto eq = word.find('='); eq != std::string::npos && eq + 1 < word.size())
-            value = word.substr(eq + 1);
-        else if (i + 1 < words.size() && words[i + 1] != "--" && OptionNamed(command, words[i + 1]) == nullptr)
-            value = words[++i];
-        if (!value) {
-            auto need = needs.find(option);
-            problem(name, need != needs.end() ? need->second : "needs a value");
+        const auto eq = word.find('=');
+        if (option->get_expected_max() == 0) {  // a flag
+            if (eq != std::string::npos) problem(name, "takes no value");
+            else r.words.push_back(word);
             continue;
         }
-        if (value->empty()) {
-            r.words.push_back(name);
-            r.words.push_back("");
-        } else {
-            r.words.push_back(name + "=" + *value);
+        if (!given.insert(option).second) problem(name, "given twice");
+        // The value after '=', empty or not, or else the next word unless
+        // that is an option (known or not) or `--`.
+        std::string value;
+        bool unknownOptionNext = false;
+        if (eq != std::string::npos) {
+            value = word.substr(eq + 1);
+        } else if (i + 1 < words.size() && words[i + 1] != "--") {
+            if (!IsOptionWord(words[i + 1])) value = words[++i];
+            else unknownOptionNext = OptionNamed(command, words[i + 1]) == nullptr;
         }
+        if (value.empty()) {
+            // An unknown option after it is the better thing to name: it is
+            // reported as the next word.
+            if (!unknownOptionNext) {
+                auto need = needs.find(option);
+                problem(name, need != needs.end() ? need->second : "needs a value");
+            }
+            continue;
+        }
+        r.words.push_back(name + "=" + value);
     }
 
     std::size_t most = 0;
@@ -176,7 +190,38 @@ SortedWords SortWords(const CLI::App& command, const std::vector<std::string>& w
     return r;
 }
 
-bool IsProgramOption(std::string_view word) { return word == "-h" || word == "--help" || word == "--version"; }
+bool IsHelp(std::string_view word) { return word == "-h" || word == "--help"; }
+
+bool IsCommand(std::string_view word) { return word == "plan" || word == "check"; }
+
+// What the line asks for before anything on it is checked: -h or --help
+// wins wherever it stands, then --version; the help is the command's when
+// it stands after the command's name. The command's name is the first word
+// that does not start with '-'. After `--` no word is an option.
+struct ProgramRequest {
+    bool help = false;
+    bool version = false;
+    std::string helpOf;  // "plan", "check", or empty for the program's help
+};
+
+ProgramRequest FindProgramRequest(const std::vector<std::string>& words) {
+    ProgramRequest r;
+    std::string command;
+    bool commandSeen = false;
+    for (const std::string& w : words) {
+        if (w == "--") break;
+        if (IsHelp(w)) {
+            if (!r.help) r.helpOf = command;
+            r.help = true;
+        } else if (w == "--version") {
+            r.version = true;
+        } else if (!commandSeen && !w.starts_with('-')) {
+            commandSeen = true;
+            if (IsCommand(w)) command = w;
+        }
+    }
+    return r;
+}
 
 int Run(const std::vector<std::string>& arguments, Output& out) {
     CLI::App app{"gpsdo-dividers " GPSDO_VERSION ": divider settings of the Si5328 clock multiplier.",
@@ -203,7 +248,7 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
     planCommand->add_option("F1", plan.F1, "Output frequency 1")->required()->type_name("");
     planCommand->add_option("F2", plan.F2, "Output frequency 2")->required()->type_name("");
     planCommand->add_option("FIN", plan.FIN, "Reference frequency")->required()->type_name("");
-    valueOption(planCommand, "--best", plan.best, "List the best N plans and output settings (10)", "N",
+    valueOption(planCommand, "--best", plan.best, "Best N plans and output settings (10, at most 100000)", "N",
                 "needs a number");
     planCommand->add_flag("--all", plan.all, "All output settings; with csv, every plan (streamed)");
     valueOption(planCommand, "--format", plan.format, "text (default), json or csv", "FORMAT",
@@ -220,7 +265,7 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
         "check", "Check dividers, typed or as register text");
     checkCommand->set_help_flag("-h,--help", "Print this help and exit");
     checkCommand->footer(kCheckFooter);
-    valueOption(checkCommand, "--fin", check.FIN, "Reference frequency (needed)", "FIN", "needs a frequency")
+    valueOption(checkCommand, "--fin", check.FIN, "Reference frequency", "FIN", "needs a frequency")
         ->required();
     checkCommand->add_option("DIVIDERS", check.settings,
                              "N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n [NC2_LS=n]")
@@ -234,32 +279,28 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
 
     std::vector<std::string> words(arguments.begin() + 1, arguments.end());
     std::vector<std::string> parsed = {arguments[0]};
-    if (!words.empty() && (words[0] == "plan" || words[0] == "check")) {
+    if (ProgramRequest request = FindProgramRequest(words); request.help) {
+        if (!request.helpOf.empty()) parsed.push_back(request.helpOf);
+        parsed.push_back("--help");
+    } else if (request.version) {
+        parsed.push_back("--version");
+    } else if (!words.empty() && IsCommand(words[0])) {
         CLI::App* command = words[0] == "plan" ? planCommand : checkCommand;
         SortedWords sorted = SortWords(*command, {words.begin() + 1, words.end()}, needs);
+        if (sorted.problem) throw *sorted.problem;
         parsed.push_back(words[0]);
-        if (sorted.help) {
-            // Help wins over whatever else is wrong, as the user asks for it.
-            parsed.push_back("--help");
-        } else {
-            if (sorted.problem) throw *sorted.problem;
-            parsed.insert(parsed.end(), sorted.words.begin(), sorted.words.end());
-        }
+        parsed.insert(parsed.end(), sorted.words.begin(), sorted.words.end());
     } else if (!words.empty()) {
         // A first word that is no command: say so plainly (CLI11 would only
-        // say that a command is needed). --help and --version still win,
-        // wherever they stand before the command.
-        if (words[0].empty() || words[0][0] != '-')
-            throw UsageError(Printable(words[0], 40),
+        // say that a command is needed); one that starts with '-' is an
+        // option of none of them.
+        const std::string& first = words[0];
+        if (first.empty() || first[0] != '-')
+            throw UsageError(Printable(first, 40),
                              "no such command; the commands are plan and check (see gpsdo-dividers --help)");
-        bool programOption = false;
-        for (const std::string& w : words) {
-            if (w == "plan" || w == "check") break;
-            if (IsProgramOption(w)) programOption = true;
-        }
-        if (!programOption && !IsProgramOption(words[0]))
-            throw UsageError(Printable(words[0], 40), "no such option (see gpsdo-dividers --help)");
-        parsed.insert(parsed.end(), words.begin(), words.end());
+        for (const char* flag : {"--help", "--version"})
+            if (first.starts_with(std::string(flag) + "=")) throw UsageError(flag, "takes no value");
+        throw UsageError(Printable(first, 40), "no such option (see gpsdo-dividers --help)");
     }
 
     std::vector<const char*> args;

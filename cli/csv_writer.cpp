@@ -39,7 +39,11 @@ void WriteCsv(const PlanReport& r, Output& out) {
     PlanValueText values(q.FIN);
     if (r.exact.exactPlans == 0) {
         // Standard output holds the CSV alone; the reason goes beside it.
-        ReportError("no exact plan: " + NoPlanText(r.exact.reason) + "; the CSV lists the nearest plans");
+        std::string list = "; the CSV lists the nearest plans";
+        if (r.near.empty())
+            list = (q.maxError ? "; no plan within " + q.maxErrorPpb + " ppb" : std::string("; no plan at all")) +
+                   ": the CSV lists none";
+        ReportError("no exact plan: " + NoPlanText(r.exact.reason) + list);
     }
     if (!r.nearListed) {
         out << kExactHeader;

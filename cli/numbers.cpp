@@ -81,6 +81,7 @@ PpbReading ReadPpb(std::string_view text) {
                                : "not a number of parts per billion (for example 100 or 2.5e3)";
         return r;
     }
+    constexpr long kMostExponent = 1000;
     long exponent = 0;
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
@@ -88,11 +89,8 @@ PpbReading ReadPpb(std::string_view text) {
         if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
         std::size_t start = i;
         while (i < text.size() && IsDigit(text[i])) {
-            if (exponent > 1000) {
-                r.error = "exponent too large";
-                return r;
-            }
-            exponent = exponent * 10 + (text[i] - '0');
+            // Past the bound the value no longer matters, only that it is.
+            if (exponent <= kMostExponent) exponent = exponent * 10 + (text[i] - '0');
             ++i;
         }
         if (i == start) {
@@ -105,8 +103,12 @@ PpbReading ReadPpb(std::string_view text) {
         r.error = "not a number of parts per billion (for example 100 or 2.5e3)";
         return r;
     }
-    if (digits.size() > 1000 || exponent > 1000 || exponent < -1000) {
+    if (digits.size() > 1000) {
         r.error = "too many digits";
+        return r;
+    }
+    if (exponent > kMostExponent || exponent < -kMostExponent) {
+        r.error = "exponent out of range (at most " + std::to_string(kMostExponent) + " either way)";
         return r;
     }
     search::Rational value{search::IntegerFromDecimal(digits)};
@@ -125,13 +127,20 @@ int PpbDecimals(const std::vector<search::Rational>& errors) {
     for (const auto& e : errors) sorted.push_back(abs(e));
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    // However small the smallest error that is not zero, it never reads as
+    // zero: as many decimals as that takes, past the usual most if need be.
+    int nonZero = 3;
+    auto smallest = std::find_if(sorted.begin(), sorted.end(), [](const search::Rational& e) { return e != 0; });
+    if (smallest != sorted.end())
+        while (ScaledPpb(*smallest, nonZero) == 0) ++nonZero;
+    // Telling every two errors apart takes at most this many decimals.
     constexpr int kMost = 40;
-    for (int d = 3; d < kMost; ++d) {
+    for (int d = nonZero; d < kMost; ++d) {
         bool enough = true;
         search::Integer previous = -1;
         for (const auto& e : sorted) {
             search::Integer s = ScaledPpb(e, d);
-            if ((e != 0 && s == 0) || s == previous) {
+            if (s == previous) {
                 enough = false;
                 break;
             }
@@ -139,7 +148,7 @@ int PpbDecimals(const std::vector<search::Rational>& errors) {
         }
         if (enough) return d;
     }
-    return kMost;
+    return std::max(kMost, nonZero);
 }
 
 std::string PpbText(const search::Rational& fraction, int decimals) {
@@ -148,7 +157,8 @@ std::string PpbText(const search::Rational& fraction, int decimals) {
     if (digits.size() <= static_cast<std::size_t>(decimals))
         digits.insert(0, static_cast<std::size_t>(decimals) + 1 - digits.size(), '0');
     if (decimals > 0) digits.insert(digits.size() - static_cast<std::size_t>(decimals), ".");
-    if (fraction < 0) digits.insert(0, "-");
+    // A value that rounds to zero is shown without a sign.
+    if (fraction < 0 && digits.find_first_not_of("0.") != std::string::npos) digits.insert(0, "-");
     return digits;
 }
 

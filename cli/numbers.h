@@ -40,10 +40,12 @@ PpbReading ReadPpb(std::string_view text);
 
 // Errors in parts per billion as text with a fixed number of decimals, the
 // fewest (at least 3) that tell apart every two different errors of a list
-// and show every error that is not zero as not zero.
+// (up to 40) and show every error that is not zero as not zero (however many
+// that takes).
 int PpbDecimals(const std::vector<search::Rational>& errors);
 // `fraction` (a relative error, may be negative) x 1e9, rounded to
-// `decimals` places, half away from zero; exactly 0 is "0".
+// `decimals` places, half away from zero; exactly 0 is "0", and a value
+// that rounds to zero has no sign.
 std::string PpbText(const search::Rational& fraction, int decimals);
 
 // 11646105 -> "11,646,105", for counts in sentences.

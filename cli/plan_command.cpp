@@ -20,7 +20,7 @@ search::Rational ReadFrequencyArgument(const std::string& name, const std::strin
 std::size_t ReadCount(const std::string& name, const std::string& text, std::size_t most) {
     WholeReading r = ReadWhole(text, most);
     if (!r.ok) throw UsageError(name, Printable(text, 40) + ": " + r.error);
-    if (r.value == 0) throw UsageError(name, "0: must be at least 1");
+    if (r.value == 0) throw UsageError(name, Printable(text, 40) + ": must be at least 1");
     return static_cast<std::size_t>(r.value);
 }
 
@@ -60,7 +60,9 @@ PlanRequest ReadPlanRequest(const PlanArguments& a) {
         PpbReading r = ReadPpb(*a.maxError);
         if (!r.ok) throw UsageError("--max-error", Printable(*a.maxError, 40) + ": " + r.error);
         q.maxError = r.fraction;
-        q.maxErrorPpb = Printable(*a.maxError, 40);
+        // As typed, in full: a number that was read holds only digits, a
+        // point, an exponent and its sign, so cutting it would only change it.
+        q.maxErrorPpb = Printable(*a.maxError, a.maxError->size());
     }
     q.registers = a.registers;
     if (a.pick) {

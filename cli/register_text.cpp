@@ -57,9 +57,10 @@ std::optional<std::uint64_t> ReadRegisterNumber(std::string_view s) {
 RegisterReading Read(const std::function<int()>& next, const std::function<std::string()>& failed,
                      const std::string& source) {
     RegisterReading r;
-    std::array<int, kHighestAddress + 1> lineOf{};  // 0: not seen
+    // Line numbers in 64 bits: no file a file system holds has more lines.
+    std::array<std::uint64_t, kHighestAddress + 1> lineOf{};  // 0: not seen
     std::array<std::uint8_t, kHighestAddress + 1> valueOf{};
-    int lineNumber = 0;
+    std::uint64_t lineNumber = 0;
     bool markSeen = false;  // the first bytes were looked at for a byte-order mark
     auto fail = [&](const std::string& line, const std::string& what) {
         r.error = source + ":" + std::to_string(lineNumber) + ": \"" + Printable(line, 60) + "\": " + what;

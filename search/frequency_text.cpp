@@ -1,5 +1,6 @@
 #include "search/frequency_text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsHexDigit(char c) { return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'f'); }
 
 // The text in double quotes, safe to print on a terminal: every byte that
 // is not printable ASCII is shown as an escape, and a long text is cut.
@@ -140,6 +142,12 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
         }
     };
 
+    // 0x10 would read as 0 with a unit "x10".
+    if (std::string_view digits = text.substr(text[0] == '+' || text[0] == '-' ? 1 : 0);
+        digits.size() > 2 && digits[0] == '0' && Lower(digits[1]) == 'x' && IsHexDigit(digits[2])) {
+        return Failure("a hexadecimal number is not read here: " + Quoted(whole));
+    }
+
     std::size_t pos = 0;
     Rational value;
     if (auto status = ReadDecimal(text, pos, value); status != DecimalStatus::Ok) {
@@ -165,7 +173,11 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     bool hasUnit = false;
     Integer multiplier = 1;
     if (!unit.empty()) {
-        if (!IsLetter(unit.front())) return Failure("not a number: " + Quoted(whole));
+        // Letters after a character outside ASCII (a micro sign) are a unit
+        // not understood.
+        const bool foreignUnit = static_cast<unsigned char>(unit.front()) >= 0x80 &&
+                                 std::find_if(unit.begin(), unit.end(), IsLetter) != unit.end();
+        if (!IsLetter(unit.front()) && !foreignUnit) return Failure("not a number: " + Quoted(whole));
         std::string lower;
         for (char c : unit) lower += Lower(c);
         hasUnit = true;

@@ -72,6 +72,57 @@ TEST(Check, ErrorAgainstWantedFrequenciesIsExact) {
     EXPECT_EQ(j.at("F1_error_ppb"), "-100.000");
 }
 
+// An error far below a billionth of a ppb still reads as not zero, in text
+// and JSON, within half its last digit of the exact error; a zero error is
+// "0", never with a sign.
+TEST(Check, TinyErrorNeverReadsAsZero) {
+    struct Case {
+        std::string f1;
+        search::Rational error;  // (10 MHz - F1) / F1
+    };
+    // 10.0...01 MHz is 10 MHz x (1 + 1e-62); 9.9...9 MHz is 10 MHz x (1 - 1e-61).
+    const search::Rational above(search::Integer(1), search::TenToThe(62));
+    const search::Rational below(search::Integer(1), search::TenToThe(61));
+    for (const Case& c : std::vector<Case>{
+             {"10." + std::string(60, '0') + "1", -above / (search::Rational(1) + above)},
+             {"9." + std::string(60, '9'), below / (search::Rational(1) - below)},
+             {"10", search::Rational(0)}}) {
+        std::vector<std::string> args = {"check", "--fin", "10", "--format", "json", "--f1", c.f1};
+        args.insert(args.end(), kValid.begin(), kValid.end());
+        auto r = Program(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        json j = json::parse(r.out);
+        EXPECT_EQ(Exact(j.at("F1_error")), c.error) << c.f1;
+        const std::string ppb = j.at("F1_error_ppb");
+        if (c.error == 0) {
+            EXPECT_EQ(ppb, "0");
+        } else {
+            const auto point = ppb.find('.');
+            ASSERT_NE(point, std::string::npos) << ppb;
+            const std::size_t decimals = ppb.size() - point - 1;
+            EXPECT_NE(Exact(ppb), 0) << ppb;
+            EXPECT_LE(abs(Exact(ppb) - c.error * 1000000000), search::Rational(1, 2) / search::TenToThe(decimals))
+                << ppb;
+        }
+        args.erase(args.begin() + 3, args.begin() + 5);
+        auto text = Program(args);
+        EXPECT_NE(text.out.find(", error " + ppb + " ppb\n"), std::string::npos) << text.out;
+    }
+}
+
+// Divider names in any case; a failed write of the report is status 2.
+TEST(Check, NamesInAnyCaseAndAFailedWrite) {
+    const json expected = CheckJson("10", kValid, 0);
+    EXPECT_EQ(CheckJson("10", {"n31=5", "n2_hs=11", "N2_ls=250", "n1_HS=11", "nc1_ls=50", "Nc2_Ls=4"}, 0), expected);
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    std::string command = "program check --fin 10";
+    for (const auto& s : kValid) command += " " + s;
+    auto r = cli_test::Shell(command + " > /dev/full");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("gpsdo-dividers: standard output: ", 0), 0u) << r.err;
+    EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
+}
+
 TEST(Check, OneDividerGivenForOneOutput) {
     std::vector<std::string> one(kValid.begin(), kValid.end() - 1);
     json j = CheckJson("10", one, 0);

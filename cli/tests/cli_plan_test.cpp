@@ -170,6 +170,28 @@ TEST(PlanHelp, HelpAndVersion) {
     EXPECT_EQ(v.out, "gpsdo-dividers " GPSDO_VERSION "\n");
 }
 
+// The limits and rules a script meets are in the help, each said once.
+TEST(PlanHelp, HelpStatesTheLimits) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> mentions;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"--help"},
+              {"--version", "2 a usage error, unreadable input or a failed write",
+               "141 (SIGPIPE) when the reader of the output goes away",
+               "-h or --help wins over anything else on the line, then --version."}},
+             {{"plan", "--help"}, {"at most 100000"}},
+             {{"check", "--help"},
+              {"at most 200 characters", "Divider names are case-blind (n31=5 is N31=5).",
+               "2 unreadable input or a\nfailed write", "--fin FIN REQUIRED      Reference frequency\n"}}}) {
+        auto r = Program(c.args);
+        EXPECT_EQ(r.status, 0);
+        for (const auto& m : c.mentions) EXPECT_NE(r.out.find(m), std::string::npos) << m << " in\n" << r.out;
+        EXPECT_EQ(r.out.find("(needed)"), std::string::npos) << r.out;
+    }
+}
+
 // ---- JSON ---------------------------------------------------------------
 
 struct JsonCase {

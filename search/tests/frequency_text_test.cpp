@@ -110,7 +110,14 @@ TEST(FrequencyTextTest, RejectsBadTextsWithAClearMessage) {
         {"5 /", "not a number: \"5 /\""},
         {"1/2/3", "not a number: \"1/2/3\""},
         {"1,5", "not a number: \"1,5\""},
-        {"0x10", "unknown unit \"x10\" (use Hz, kHz, MHz or GHz)"},
+        // A hexadecimal number is named as such, not read as 0 and a unit.
+        {"0x10", "a hexadecimal number is not read here: \"0x10\""},
+        {"-0XaF MHz", "a hexadecimal number is not read here: \"-0XaF MHz\""},
+        {"0x", "unknown unit \"x\" (use Hz, kHz, MHz or GHz)"},
+        {"0xg", "unknown unit \"xg\" (use Hz, kHz, MHz or GHz)"},
+        // A unit outside ASCII is a unit not understood.
+        {"10\xC2\xB5Hz", "unknown unit \"\\xC2\\xB5Hz\" (use Hz, kHz, MHz or GHz)"},
+        {"10 \xC2\xB5hz", "unknown unit \"\\xC2\\xB5hz\" (use Hz, kHz, MHz or GHz)"},
         {"10 furlongs", "unknown unit \"furlongs\" (use Hz, kHz, MHz or GHz)"},
         {"10 MHz extra", "unknown unit \"MHz extra\" (use Hz, kHz, MHz or GHz)"},
         {"10 mHzz", "unknown unit \"mHzz\" (use Hz, kHz, MHz or GHz)"},
