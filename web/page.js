@@ -180,7 +180,13 @@ function asTyped(message) {
 // An exact value as the command line writes it, with the decimal reading
 // beside a fraction: "5000000/3 ≈ 1666666.667".
 function exactCell(text, unit) {
-  const cell = element("span", {class: "exact-value"}, element("span", {class: "exact", text}));
+  // A fraction may wrap after its slash (printed, where every column must fit).
+  const exact = element("span", {class: "exact"});
+  text.split("/").forEach((part, i) => {
+    if (i > 0) exact.append("/", element("wbr"));
+    exact.append(part);
+  });
+  const cell = element("span", {class: "exact-value"}, exact);
   if (about[text]) cell.append(element("span", {class: "about", text: "≈ " + about[text]}));
   if (unit) cell.append(element("span", {class: "unit", text: " " + unit}));
   return cell;
@@ -720,8 +726,13 @@ function updateScrollHints() {
     const hint = $(name + "-hint");
     const scrolls = !wrap.closest("[hidden]") && wrap.scrollWidth > wrap.clientWidth + 1;
     wrap.classList.toggle("scrolls", scrolls);
-    if (scrolls) wrap.tabIndex = 0;
-    else wrap.removeAttribute("tabindex");
+    if (scrolls) {
+      wrap.tabIndex = 0;
+      wrap.setAttribute("role", "region");
+      wrap.setAttribute("aria-label", $(name + "-heading").textContent + " (table, scrolls sideways)");
+    } else {
+      for (const a of ["tabindex", "role", "aria-label"]) wrap.removeAttribute(a);
+    }
     hint.hidden = !scrolls;
     if (!scrolls) continue;
     const box = wrap.getBoundingClientRect();
