@@ -232,7 +232,14 @@ std::string ExactText(const Rational& value) {
     Integer rest = den;
     const unsigned long twos = LowZeroBits(rest);
     rest >>= twos;
+    // The fives thirteen at a time (5^13 fits in 32 bits): a value typed with
+    // a thousand decimals has about a thousand of them.
+    constexpr unsigned long kFivesAtOnce = 13, kFivePower = 1'220'703'125;
     unsigned long fives = 0;
+    while (DivisibleBy(rest, kFivePower)) {
+        rest /= kFivePower;
+        fives += kFivesAtOnce;
+    }
     while (DivisibleBy(rest, 5)) {
         rest /= 5;
         ++fives;

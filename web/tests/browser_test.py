@@ -1073,7 +1073,8 @@ def measure():
         native_nearest = native_ms("plan", "24.576", "22.5792", "10", "--format", "json")
         native_exact = native_ms("plan", "155.52", "19.44", "38.88", "--format", "json")
         native_hard = native_ms("plan", "44.1kHz", "200/3", "19.2", "--format", "json")
-        print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms")
+        print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms "
+              f"(from {min(ready):.0f} to {max(ready):.0f} ms)")
         for name, page, native in (("1kHz 1kHz 10MHz (11,646,105 plans)", worst, native_worst),
                                    ("10MHz 125MHz 10MHz (the typical pair)", typical, native_typical),
                                    ("155.52 19.44 38.88 (exact)", typical_exact, native_exact),
@@ -1082,6 +1083,20 @@ def measure():
             print(f"{name}: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
                   f"native program {native:.1f} ms (whole process, JSON written); "
                   f"ratio {page[0] / native:.2f}")
+        # Long numbers: the exact arithmetic on values of 100 to 1000 digits
+        # (Boost's cpp_int in the page, GMP natively).
+        for digits in (100, 400, 1000):
+            F1 = "10." + "0" * (digits - 3) + "1"
+            F2 = "125." + "0" * (digits - 5) + "3"
+            page = in_page(F1, F2, "10", 5)
+            native = native_ms("plan", F1, F2, "10", "--format", "json")
+            print(f"F1 and F2 of {digits} digits: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
+                  f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
+        F1, F2, FIN = "10." + "0" * 997 + "1", "125." + "0" * 995 + "3", "10." + "0" * 996 + "7"
+        page = in_page(F1, F2, FIN, 5)
+        native = native_ms("plan", F1, F2, FIN, "--format", "json")
+        print(f"three fields of 1000 digits: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
+              f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
         print(f"page size: {os.path.getsize(ARGS.page):,} bytes")
     finally:
         browser.quit()
