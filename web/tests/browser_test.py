@@ -951,7 +951,7 @@ class PageTest(unittest.TestCase):
         self.assertEqual(len(lefts), 10)
         self.assertEqual(len(set(lefts)), 1, lefts)
 
-    def test_accessibility(self):
+    def test_accessible_names_and_field_contrast(self):
         # Names: each plan's radio, each table.
         self.open(hash_of("125MHz", "10MHz", "10MHz"))
         tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
@@ -972,6 +972,7 @@ class PageTest(unittest.TestCase):
                 self.assertGreaterEqual(contrast(edge, page), 3, (scheme, edge, page))
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+    def test_axe_core_finds_no_violation(self):
         # axe-core over every view, in both schemes.
         axe = axe_source()
         views = [(hash_of("125MHz", "10MHz", "10MHz"), None), (hash_of("24.576", "22.5792", "10"), None),
