@@ -282,7 +282,9 @@ function markStale(stale) {
   const results = $("results");
   results.classList.toggle("stale", stale);
   results.inert = stale;
-  $("stale-note").hidden = !stale || results.hidden;
+  if (stale) results.setAttribute("aria-busy", "true");
+  else results.removeAttribute("aria-busy");
+  if (!stale) $("stale-note").hidden = true;
   for (const name of planFields) $(name + "-value").classList.toggle("stale", stale);
   for (const id of ["download-json", "download-csv"]) $(id).disabled = stale;
 }
@@ -309,7 +311,12 @@ async function runPlan() {
     document.body.dataset.restarts = String((+document.body.dataset.restarts || 0) + 1);
   }
   clearTimeout(searchingTimer);
-  searchingTimer = setTimeout(() => { if (seq === planSeq) setStatus("Searching…", "busy"); }, 150);
+  // Said after a moment, so that a quick search shows no flicker.
+  searchingTimer = setTimeout(() => {
+    if (seq !== planSeq) return;
+    setStatus("Searching…", "busy");
+    $("stale-note").hidden = $("results").hidden;
+  }, 150);
   const started = performance.now();
   let result;
   try {

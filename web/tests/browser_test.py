@@ -785,29 +785,69 @@ class PageTest(unittest.TestCase):
         finally:
             restore()
 
+    # Replies of the page's workers held back while window.holdReplies is
+    # set, and passed on by window.releaseReplies(): a search as slow as the
+    # test needs, on any machine.
+    HOLD_REPLIES = """
+        window.heldReplies = [];
+        window.releaseReplies = () => { window.holdReplies = false; window.heldReplies.splice(0).forEach((f) => f()); };
+        const PageWorker = window.Worker;
+        window.Worker = class extends PageWorker {
+          set onmessage(handler) {
+            super.onmessage = (event) => {
+              if (window.holdReplies && event.data.type === 'reply') window.heldReplies.push(() => handler(event));
+              else handler(event);
+            };
+          }
+        };"""
+
     def test_old_results_are_marked_while_a_slow_search_runs(self):
-        self.open(hash_of("10MHz", "125MHz", "10MHz"))
-        F1, F2 = "1" + "0" * 999, "3" + "0" * 999
-        during = self.js("""
-            const [F1, F2] = arguments;
-            document.getElementById('F1').value = F1;
-            document.getElementById('F2').value = F2;
-            document.getElementById('F2').dispatchEvent(new Event('input'));
-            const results = document.getElementById('results');
-            return {state: document.body.dataset.state, stale: results.classList.contains('stale'), inert: results.inert,
-                    note: !document.getElementById('stale-note').hidden,
-                    reading: document.getElementById('F1-value').classList.contains('stale'),
-                    json: document.getElementById('download-json').disabled,
-                    csv: document.getElementById('download-csv').disabled};""", F1, F2)
-        self.assertEqual(during, {"state": "searching", "stale": True, "inert": True, "note": True, "reading": True,
-                                  "json": True, "csv": True})
-        self.wait_done()
-        self.assertFalse(self.js("return document.getElementById('results').classList.contains('stale')"))
-        self.assertFalse(self.visible("stale-note"))
-        # The download is the report of the fields as they are now.
-        got = self.download("download-json", download_name(F1, F2, "10MHz", "json"))
-        self.assertEqual(got, run_program("plan", F1, F2, "10MHz", "--format", "json").stdout)
-        self.assertEqual(self.js("return document.querySelector('#F1-value .exact').textContent"), F1)
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": self.HOLD_REPLIES})
+        try:
+            self.open(hash_of("10MHz", "125MHz", "10MHz"))
+            old_json = self.download("download-json", download_name("10MHz", "125MHz", "10MHz", "json"))
+            F1, F2 = "1" + "0" * 999, "3" + "0" * 999
+            self.js("""
+                const [F1, F2] = arguments;
+                window.holdReplies = true;
+                document.getElementById('F1').value = F1;
+                document.getElementById('F2').value = F2;
+                document.getElementById('F2').dispatchEvent(new Event('input'));""", F1, F2)
+            WebDriverWait(self.driver, 30, poll_frequency=0.02).until(
+                lambda d: d.execute_script("return window.heldReplies.length") > 0 and self.visible("stale-note"))
+            during = self.js("""
+                const results = document.getElementById('results');
+                return {state: document.body.dataset.state, stale: results.classList.contains('stale'),
+                        inert: results.inert, busy: results.getAttribute('aria-busy'),
+                        status: document.getElementById('status').textContent,
+                        reading: document.getElementById('F1-value').classList.contains('stale'),
+                        json: document.getElementById('download-json').disabled,
+                        csv: document.getElementById('download-csv').disabled};""")
+            self.assertEqual(during, {"state": "searching", "stale": True, "inert": True, "busy": "true",
+                                      "status": "Searching…", "reading": True,
+                                      "json": True, "csv": True})
+            # Faded, after a moment.
+            WebDriverWait(self.driver, 10, poll_frequency=0.02).until(lambda d: d.execute_script(
+                "return getComputedStyle(document.getElementById('results')).opacity") == "0.35")
+            # No download of the old report: the button is off, and a click
+            # made anyway saves nothing.
+            saved = sorted(os.listdir(self.browser.downloads))
+            self.js("document.getElementById('download-json').disabled = false; "
+                    "document.getElementById('download-json').click(); "
+                    "document.getElementById('download-json').disabled = true;")
+            self.js("window.releaseReplies()")
+            self.wait_done()
+            self.assertFalse(self.js("return document.getElementById('results').classList.contains('stale')"))
+            self.assertFalse(self.visible("stale-note"))
+            # The download is now the report of the fields as they are.
+            got = self.download("download-json", download_name(F1, F2, "10MHz", "json"))
+            self.assertEqual(sorted(os.listdir(self.browser.downloads)),
+                             sorted(saved + [download_name(F1, F2, "10MHz", "json")]))
+            self.assertNotEqual(got, old_json)
+            self.assertEqual(got, run_program("plan", F1, F2, "10MHz", "--format", "json").stdout)
+            self.assertEqual(self.js("return document.querySelector('#F1-value .exact').textContent"), F1)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
 
     def test_download_names_follow_the_inputs(self):
         self.open(hash_of("100/3", "1e6", "3.2768e7"))
