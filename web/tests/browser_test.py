@@ -901,7 +901,6 @@ class PageTest(unittest.TestCase):
     def test_check_tab_messages_belong_to_their_fields(self):
         self.open()
         self.driver.find_element(By.ID, "tab-check").click()
-        dividers = ["N31", "N2_HS", "N2_LS", "N1_HS", "NC1_LS", "NC2_LS"]
 
         def messages():
             return self.js("""
@@ -945,7 +944,6 @@ class PageTest(unittest.TestCase):
         for option_word in ("--fin", "check:", "N31=", "--registers"):
             self.assertNotIn(option_word, page_text)
         self.assertEqual(self.js("return document.querySelectorAll('#panel-check [role=alert]').length"), 0)
-        del dividers
 
     def test_check_tab_in_the_address_and_the_history(self):
         self.open(hash_of("125MHz", "10MHz", "10MHz"))
