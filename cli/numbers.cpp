@@ -28,7 +28,7 @@ search::Integer ScaledPpb(const search::Rational& fraction, int decimals) {
 search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind) {
     search::FrequencyReading r = search::ReadFrequency(text, kind);
     std::string_view start = text;
-    while (!start.empty() && (start.front() == ' ' || start.front() == '\t')) start.remove_prefix(1);
+    while (const std::size_t blank = search::BlankLength(start, 0)) start.remove_prefix(blank);
     // Read as greater than zero with a leading minus: the divisor had one too.
     if (r.ok && start.starts_with('-')) {
         r = search::FrequencyReading{};

@@ -19,6 +19,23 @@ constexpr std::size_t kQuoteBytes = 64;
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// The text with each no-break space (U+00A0, U+202F narrow, U+2009 thin, as
+// copied from a datasheet or a web page) as an ordinary space.
+std::string WithPlainSpaces(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t blank = BlankLength(text, i);
+        if (blank > 1) {
+            out += ' ';
+            i += blank;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsHexDigit(char c) { return IsDigit(c) || (Lower(c) >= 'a' && Lower(c) <= 'f'); }
 
@@ -124,9 +141,19 @@ FrequencyReading Failure(std::string message) {
 
 }  // namespace
 
+std::size_t BlankLength(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return 0;
+    if (IsBlank(text[pos])) return 1;
+    const std::string_view rest = text.substr(pos);
+    if (rest.starts_with("\xC2\xA0")) return 2;
+    if (rest.starts_with("\xE2\x80\xAF") || rest.starts_with("\xE2\x80\x89")) return 3;
+    return 0;
+}
+
 FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     const std::string_view whole = text;
-    text = Trimmed(text);
+    const std::string spaced = WithPlainSpaces(text);
+    text = Trimmed(spaced);
     if (text.empty()) return Failure("no frequency given");
 
     auto decimalFailure = [&](DecimalStatus status) {
@@ -217,7 +244,14 @@ std::string ExactText(const Rational& value) {
     Integer rest = den;
     const unsigned long twos = LowZeroBits(rest);
     rest >>= twos;
+    // The fives thirteen at a time (5^13 fits in 32 bits): a value typed with
+    // a thousand decimals has about a thousand of them.
+    constexpr unsigned long kFivesAtOnce = 13, kFivePower = 1'220'703'125;
     unsigned long fives = 0;
+    while (DivisibleBy(rest, kFivePower)) {
+        rest /= kFivePower;
+        fives += kFivesAtOnce;
+    }
     while (DivisibleBy(rest, 5)) {
         rest /= 5;
         ++fives;

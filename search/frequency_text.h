@@ -12,6 +12,7 @@
 
 #include "search/rational.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,12 @@ struct FrequencyReading {
     std::string error;  // when not ok: what is wrong, e.g. "not a number: 12..5"
 };
 
+// Blanks are spaces and tabs, and the no-break spaces U+00A0, U+202F and
+// U+2009 in UTF-8 (as copied from a datasheet or a web page), read as spaces.
 FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind);
+
+// The length in bytes of the blank at text[pos], 0 when there is none.
+std::size_t BlankLength(std::string_view text, std::size_t pos);
 
 // An exact value in hertz as text: the decimal when it terminates
 // ("24576000", "66666666.5"), otherwise the reduced fraction ("200000000/3").

@@ -5,7 +5,9 @@
 // `gpsdo-dividers plan ... --format json|csv` prints.
 //
 // Every function returns a pointer to a JSON text that stays valid until the
-// next call. The arguments are the fields' texts in UTF-8, of any length.
+// next call. The arguments are the fields' texts in UTF-8, each as a pointer
+// and a length: a NUL typed or put in the address is a byte of the text like
+// any other (refused by the readers), never the text's end.
 #include <cstdio>
 #include <exception>
 #include <functional>
@@ -134,12 +136,14 @@ extern "C" {
 //    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
 // With a field that cannot be read, "ok" is false and that field has its
 // message in "error".
-const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
+const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_data, std::size_t F2_size,
+                       const char* FIN_data, std::size_t FIN_size) {
     try {
+        const std::string F1(F1_data, F1_size), F2(F2_data, F2_size), FIN(FIN_data, FIN_size);
         Readings readings;
         json fields = json::object();
         bool readable = true;
-        const std::pair<const char*, const char*> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
+        const std::pair<const char*, const std::string&> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
         for (const auto& [name, text] : inputs) {
             const auto kind = std::string(name) == "FIN" ? search::FrequencyKind::Input : search::FrequencyKind::Output;
             const search::FrequencyReading r = cli::ReadTypedFrequency(text, kind);
@@ -193,21 +197,54 @@ const char* gpsdo_plan(const char* F1, const char* F2, const char* FIN) {
 }
 
 // The check tab: FIN and the six dividers as typed (NC2_LS may be empty),
+// each field read on its own, and when every field needed can be read,
 // checked as `gpsdo-dividers check --fin FIN N31=... ...` checks them.
-//   {"ok": true, "json": "<check --format json>", "text": "<check>", "status": 0 or 1}
-// or {"ok": false, "error": "N31=x: not a whole number ..."}, the command
-// line's message without the program's name.
-const char* gpsdo_check(const char* FIN, const char* N31, const char* N2_HS, const char* N2_LS, const char* N1_HS,
-                        const char* NC1_LS, const char* NC2_LS) {
+//   {"ok": true, "fields": {...}, "json": "<check --format json>", "text": "<check>", "status": 0 or 1}
+// Each field is {"ok": true}, {"ok": false, "empty": true} (not typed) or
+// {"ok": false, "error": "not a whole number ..."}, the reader's message; with
+// a field empty or unreadable, "ok" is false and there is no check.
+const char* gpsdo_check(const char* FIN_data, std::size_t FIN_size, const char* N31, std::size_t N31_size,
+                        const char* N2_HS, std::size_t N2_HS_size, const char* N2_LS, std::size_t N2_LS_size,
+                        const char* N1_HS, std::size_t N1_HS_size, const char* NC1_LS, std::size_t NC1_LS_size,
+                        const char* NC2_LS, std::size_t NC2_LS_size) {
     try {
         cli::CheckArguments arguments;
-        arguments.FIN = FIN;
-        const std::pair<const char*, const char*> dividers[] = {{"N31", N31},       {"N2_HS", N2_HS},
-                                                                {"N2_LS", N2_LS},   {"N1_HS", N1_HS},
-                                                                {"NC1_LS", NC1_LS}, {"NC2_LS", NC2_LS}};
-        for (const auto& [name, text] : dividers)
-            if (*text != '\0') arguments.settings.push_back(std::string(name) + "=" + text);
-        json reply{{"ok", true}};
+        arguments.FIN.assign(FIN_data, FIN_size);
+        json fields = json::object();
+        bool readable = true;
+        if (arguments.FIN.find_first_not_of(" \t") == std::string::npos) {
+            fields["FIN"] = {{"ok", false}, {"empty", true}};
+            readable = false;
+        } else {
+            const search::FrequencyReading r = cli::ReadTypedFrequency(arguments.FIN, search::FrequencyKind::Input);
+            if (r.ok) {
+                fields["FIN"] = {{"ok", true}};
+            } else {
+                fields["FIN"] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                readable = false;
+            }
+        }
+        const std::pair<const char*, std::string> dividers[] = {
+            {"N31", {N31, N31_size}},       {"N2_HS", {N2_HS, N2_HS_size}},   {"N2_LS", {N2_LS, N2_LS_size}},
+            {"N1_HS", {N1_HS, N1_HS_size}}, {"NC1_LS", {NC1_LS, NC1_LS_size}}, {"NC2_LS", {NC2_LS, NC2_LS_size}}};
+        for (const auto& [name, text] : dividers) {
+            if (text.empty()) {
+                const bool optional = std::string(name) == "NC2_LS";
+                fields[name] = {{"ok", optional}, {"empty", true}};
+                readable = readable && optional;
+                continue;
+            }
+            const cli::WholeReading r = cli::ReadWhole(text, UINT32_MAX);
+            if (r.ok) {
+                fields[name] = {{"ok", true}};
+                arguments.settings.push_back(std::string(name) + "=" + text);
+            } else {
+                fields[name] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                readable = false;
+            }
+        }
+        json reply{{"ok", readable}, {"fields", fields}};
+        if (!readable) return Reply(reply);
         int status = 0;
         arguments.format = "json";
         reply["json"] = Captured([&](cli::Output& out) { status = cli::RunCheck(arguments, out); });
@@ -216,7 +253,7 @@ const char* gpsdo_check(const char* FIN, const char* N31, const char* N2_HS, con
         reply["status"] = status;
         return Reply(reply);
     } catch (const cli::UsageError& e) {
-        return Reply(json{{"ok", false}, {"error", e.subject() + ": " + e.what_text()}});
+        return Failure(e.subject() + ": " + e.what_text());
     } catch (const std::bad_alloc&) {
         return Failure("out of memory");
     } catch (const std::exception& e) {

@@ -133,10 +133,60 @@ function listText(names) {
 
 let about = {};  // exact text -> decimal reading, from the last reply
 
+// The readers' messages quote the text with every byte outside printable
+// ASCII as \xNN, which keeps a terminal safe. Here, where the page shows it
+// as text, a run of such bytes that spells visible characters in UTF-8
+// ("١٠", "１０", "µ") is shown as those characters; invalid UTF-8, control
+// characters and invisible ones (zero-width spaces, direction marks, other
+// spaces) keep their escapes, so that the user sees what is there.
+const hidden = /[\p{Cc}\p{Cf}\p{Cs}\p{Co}\p{Cn}\p{Z}\p{Default_Ignorable_Code_Point}]/u;
+
+function utf8Characters(bytes) {
+  let out = "";
+  const escape = (b) => "\\x" + b.toString(16).toUpperCase().padStart(2, "0");
+  for (let i = 0; i < bytes.length;) {
+    const b = bytes[i];
+    const n = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    let cp = n === 4 ? b & 0x07 : n === 3 ? b & 0x0F : b & 0x1F;
+    let valid = n > 0 && i + n <= bytes.length;
+    for (let k = 1; valid && k < n; ++k) {
+      const c = bytes[i + k];
+      if ((c & 0xC0) !== 0x80) valid = false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    valid = valid && !(n === 3 && cp < 0x800) && !(n === 4 && (cp < 0x10000 || cp > 0x10FFFF));
+    const ch = valid ? String.fromCodePoint(cp) : "";
+    if (valid && !hidden.test(ch)) {
+      out += ch;
+      i += n;
+    } else {
+      const count = valid ? n : 1;
+      for (let k = 0; k < count; ++k) out += escape(bytes[i + k]);
+      i += count;
+    }
+  }
+  return out;
+}
+
+function asTyped(message) {
+  return String(message).replace(/\\\\|((?:\\x[0-9A-F]{2})+)/g, (token, run) => {
+    if (!run) return token;  // an escaped backslash
+    const bytes = [];
+    for (let i = 0; i < run.length; i += 4) bytes.push(parseInt(run.slice(i + 2, i + 4), 16));
+    return utf8Characters(bytes);
+  });
+}
+
 // An exact value as the command line writes it, with the decimal reading
 // beside a fraction: "5000000/3 ≈ 1666666.667".
 function exactCell(text, unit) {
-  const cell = element("span", {class: "exact-value"}, element("span", {class: "exact", text}));
+  // A fraction may wrap after its slash (printed, where every column must fit).
+  const exact = element("span", {class: "exact"});
+  text.split("/").forEach((part, i) => {
+    if (i > 0) exact.append("/", element("wbr"));
+    exact.append(part);
+  });
+  const cell = element("span", {class: "exact-value"}, exact);
   if (about[text]) cell.append(element("span", {class: "about", text: "≈ " + about[text]}));
   if (unit) cell.append(element("span", {class: "unit", text: " " + unit}));
   return cell;
@@ -154,24 +204,46 @@ function decodeValue(text) {
   try { return decodeURIComponent(text); } catch (e) { return text; }
 }
 
+// The check tab's: #view=check&FIN=10MHz&N31=5&... The keys in any case.
+const checkFields = ["FIN", "N31", "N2_HS", "N2_LS", "N1_HS", "NC1_LS", "NC2_LS"];
+
 function readHash() {
   const values = {};
+  const unknown = [];
+  let view = "plan";
   for (const part of location.hash.replace(/^#/, "").split("&")) {
+    if (part === "") continue;
     const eq = part.indexOf("=");
-    if (eq < 0) continue;
-    const name = part.slice(0, eq);
-    if (planFields.includes(name)) values[name] = decodeValue(part.slice(eq + 1));
+    const key = decodeValue(eq < 0 ? part : part.slice(0, eq));
+    const value = eq < 0 ? "" : decodeValue(part.slice(eq + 1));
+    if (key.toLowerCase() === "view" && ["plan", "check"].includes(value.toLowerCase())) {
+      view = value.toLowerCase();
+      continue;
+    }
+    const name = [...new Set([...planFields, ...checkFields])].find((n) => n.toLowerCase() === key.toLowerCase());
+    if (name) values[name] = value;
+    else unknown.push(key);
   }
-  return values;
+  return {view, values, unknown};
 }
 
 function hashOfFields() {
+  if (currentTab === "check")
+    return "#view=check&" + checkFields.map((name) => name + "=" + encodeValue($("check-" + name).value)).join("&");
   return "#" + planFields.map((name) => name + "=" + encodeValue($(name).value)).join("&");
 }
 
+let unknownKeys = [];
+
 function fillFromHash() {
-  const values = readHash();
-  for (const name of planFields) $(name).value = values[name] || "";
+  const {view, values, unknown} = readHash();
+  unknownKeys = unknown;
+  if (view === "check") {
+    for (const name of checkFields) $("check-" + name).value = values[name] || "";
+  } else {
+    for (const name of planFields) $(name).value = values[name] || "";
+  }
+  return view;
 }
 
 // Typing into a field replaces the address's entry; the first change after
@@ -196,10 +268,25 @@ let lastPlan = null;  // {reply, report, args}
 let selected = null;  // {list: "best"|"near", rank}
 let searchingTimer = 0;
 
-function setStatus(text, kind) {
+function setStatus(text, kind, took) {
   const status = $("status");
   status.textContent = text;
+  if (took) status.append(element("span", {class: "took", text: took}));
   status.className = "status" + (kind ? " " + kind : "");
+}
+
+// While a search runs, what is shown is for the inputs before: it is marked
+// as old (and cannot be picked from or downloaded) until the new report
+// replaces it.
+function markStale(stale) {
+  const results = $("results");
+  results.classList.toggle("stale", stale);
+  results.inert = stale;
+  if (stale) results.setAttribute("aria-busy", "true");
+  else results.removeAttribute("aria-busy");
+  if (!stale) $("stale-note").hidden = true;
+  for (const name of planFields) $(name + "-value").classList.toggle("stale", stale);
+  for (const id of ["download-json", "download-csv"]) $(id).disabled = stale;
 }
 
 const pageTitle = document.title;
@@ -212,17 +299,24 @@ async function runPlan() {
     : args[0].trim() + ", " + args[1].trim() + " from " + args[2].trim() + " · gpsdo-dividers";
   if (args.every((a) => a.trim() === "")) {
     clearPlan();
+    markStale(false);
     setStatus("Type F1, F2 and FIN to see the plans.");
     document.body.dataset.state = "idle";
     return;
   }
   document.body.dataset.state = "searching";
+  markStale(true);
   if (planEngine.busy()) {
     planEngine.restart();  // the search in flight is for inputs gone
     document.body.dataset.restarts = String((+document.body.dataset.restarts || 0) + 1);
   }
   clearTimeout(searchingTimer);
-  searchingTimer = setTimeout(() => { if (seq === planSeq) setStatus("Searching…", "busy"); }, 150);
+  // Said after a moment, so that a quick search shows no flicker.
+  searchingTimer = setTimeout(() => {
+    if (seq !== planSeq) return;
+    setStatus("Searching…", "busy");
+    $("stale-note").hidden = $("results").hidden;
+  }, 150);
   const started = performance.now();
   let result;
   try {
@@ -231,6 +325,7 @@ async function runPlan() {
     if (e instanceof Cancelled || seq !== planSeq) return;
     clearTimeout(searchingTimer);
     clearPlan();
+    markStale(false);
     setStatus("The search failed: " + e.message + ".", "failure");
     document.body.dataset.state = "done";
     return;
@@ -239,6 +334,7 @@ async function runPlan() {
   clearTimeout(searchingTimer);
   timings.lastSearch = {engineMs: result.ms, roundTripMs: performance.now() - started, args};
   showPlan(result, args);
+  markStale(false);
   if (timings.pageReady === null) timings.pageReady = performance.now();
   document.body.dataset.state = "done";
 }
@@ -268,7 +364,7 @@ function showFields(fields) {
       input.removeAttribute("aria-invalid");  // not wrong, only not there yet
     } else {
       input.setAttribute("aria-invalid", "true");
-      error.textContent = f.error;
+      error.textContent = asTyped(f.error);
     }
   }
 }
@@ -281,7 +377,7 @@ function showPlan(result, args) {
     lastPlan = null;
     $("results").hidden = true;
     if (reply.failure) {
-      setStatus("The search stopped: " + reply.failure + ".", "failure");
+      setStatus("The search stopped: " + asTyped(reply.failure) + ".", "failure");
       return;
     }
     const empty = planFields.filter((name) => $(name).value.trim() === "");
@@ -296,15 +392,20 @@ function showPlan(result, args) {
   const took = " Searched in " + ms + " ms.";
   if (report.exact_plans > 0) {
     setStatus(plural(report.exact_plans, "exact plan", "exact plans") + " on " +
-              plural(report.output_settings_count, "output setting", "output settings") + "." + took);
+              plural(report.output_settings_count, "output setting", "output settings") + ".", "", took);
   } else {
-    setStatus("No exact plan: " + report.no_plan_reason + "." + took, "none");
+    setStatus("No exact plan: " + report.no_plan_reason + ".", "none", took);
+  }
+  if (unknownKeys.length) {
+    $("status").append(element("span", {class: "note", text: " The address's " + listText(unknownKeys.map((k) => JSON.stringify(asTyped(k)))) +
+      (unknownKeys.length === 1 ? " is" : " are") + " not a field here and " + (unknownKeys.length === 1 ? "was" : "were") + " left out."}));
   }
   showBest(report);
   showNear(report);
   showSettings(report);
   $("download-command").textContent = "gpsdo-dividers plan " + args.map(shellWord).join(" ");
   $("results").hidden = false;
+  updateScrollHints();
   const first = report.best.length ? {list: "best", rank: 1} : report.near && report.near.length ? {list: "near", rank: 1} : null;
   select(first);
 }
@@ -344,9 +445,10 @@ function fillTable(table, columns, rows) {
 function rankCell(list) {
   return ["rank", (p, i) => {
     const id = list + "-pick-" + (i + 1);
-    const radio = element("input", {type: "radio", name: "pick", id, value: list + ":" + (i + 1)});
+    const radio = element("input", {type: "radio", name: "pick", id, value: list + ":" + (i + 1),
+                                    "aria-label": (list === "best" ? "Exact plan " : "Nearest plan ") + (i + 1)});
     radio.addEventListener("change", () => { if (radio.checked) select({list, rank: i + 1}); });
-    return element("label", {for: id, class: "rank"}, radio, " " + (i + 1));
+    return element("label", {for: id, class: "rank"}, radio, element("span", {class: "number", text: String(i + 1)}));
   }];
 }
 
@@ -428,10 +530,33 @@ function frequencyLines(text) {
   return lines;
 }
 
+// Laid out for the width it gets, in the body's type size: on a wide page
+// F2's branch beside F1's, on a narrow one below it.
+let lastDiagram = null;
+
+function textWidth(text, font) {
+  const context = textWidth.canvas || (textWidth.canvas = document.createElement("canvas").getContext("2d"));
+  context.font = font;
+  return context.measureText(text).width;
+}
+
+function redrawDiagram() {
+  if (lastDiagram) drawDiagram(lastDiagram);
+}
+
 function drawDiagram(d) {
-  const width = 530, trunk = 140, boxW = 150, boxH = 40, arrow = 58;
-  const root = svg("svg", {viewBox: "0 0 " + width + " 720", role: "img", class: "plan-diagram",
-                           "aria-labelledby": "diagram-title"});
+  lastDiagram = d;
+  const host = $("diagram");
+  const style = getComputedStyle(host);
+  const size = parseFloat(getComputedStyle(document.body).fontSize) || 16;
+  const font = (bold) => (bold ? "bold " : "") + size + "px " + style.fontFamily;
+  const width = Math.max(200, Math.floor(host.clientWidth || host.parentElement.clientWidth || 530));
+  const line = Math.round(size * 1.25);
+  const pad = Math.round(size * 0.75);
+  const measure = (text, bold) => Math.ceil(textWidth(text, font(bold)));
+
+  const root = svg("svg", {role: "img", class: "plan-diagram", "aria-labelledby": "diagram-title"});
+  root.style.fontSize = size + "px";
   root.append(svg("title", {id: "diagram-title"},
     "FIN " + d.FIN + " Hz, divided by N31 " + d.N31 + " to f3 " + d.f3 + " Hz, multiplied by N2_HS " + d.N2_HS +
     " and N2_LS " + d.N2_LS + " to the VCO " + d.VCO + " Hz, divided by N1_HS " + d.N1_HS + ", then by NC1_LS " +
@@ -443,21 +568,36 @@ function drawDiagram(d) {
   defs.append(marker);
   root.append(defs);
 
-  let y = 10;
-  const terminal = (x, label, value, w, key) => {
+  const labels = [["÷", "N31"], ["×", "N2_HS"], ["×", "N2_LS"], ["÷", "N1_HS"], ["÷", "NC1_LS"], ["÷", "NC2_LS"]]
+    .map(([op, name]) => op + name + " = " + d[name]);
+  const boxW = Math.min(width - 8, Math.max(...labels.map((t) => measure(t, true))) + 2 * pad);
+  const boxH = line + 2 * pad;
+  const terminalW = (label, value) =>
+    Math.min(width - 8, Math.max(measure(label, true), ...frequencyLines(value).map((t) => measure(t))) + 2 * pad);
+  const w1 = terminalW("F1", d.F1), w2 = terminalW("F2", d.F2);
+  const left = 4;
+  const trunk = left + boxW / 2;
+  const arrow = Math.round(line * 1.4 + 2 * line);  // room for a name and two lines of value
+  // The second branch: beside the first when both fit, else below it.
+  const column = Math.max(boxW, w1) + 2 * pad;
+  const side = left + column + Math.max(boxW, w2) <= width;
+
+  let y = 4;
+  const terminal = (x, top, label, value, w, key) => {
     const lines = frequencyLines(value);
-    const h = 28 + 16 * lines.length;
+    const h = line * (1 + lines.length) + 2 * pad;
     const g = svg("g", {class: "terminal", "data-node": key});
-    g.append(svg("rect", {x: x - w / 2, y, width: w, height: h, rx: 16}));
-    g.append(svg("text", {x, y: y + 18, class: "node-label"}, label));
-    lines.forEach((line, i) => g.append(svg("text", {x, y: y + 36 + 16 * i, class: "value", "data-value": i === 0 ? value : ""}, line)));
+    g.append(svg("rect", {x, y: top, width: w, height: h, rx: Math.round(size)}));
+    g.append(svg("text", {x: x + pad, y: top + pad + line * 0.8, class: "node-label"}, label));
+    lines.forEach((text, i) => g.append(svg("text", {x: x + pad, y: top + pad + line * (1.8 + i), class: "value",
+                                                       "data-value": i === 0 ? value : ""}, text)));
     root.append(g);
     return h;
   };
   const box = (x, top, op, name, value) => {
     const g = svg("g", {class: "divider", "data-divider": name});
-    g.append(svg("rect", {x: x - boxW / 2, y: top, width: boxW, height: boxH, rx: 4}));
-    g.append(svg("text", {x, y: top + 26, class: "box-label"}, op + name + " = " + value));
+    g.append(svg("rect", {x, y: top, width: boxW, height: boxH, rx: 4}));
+    g.append(svg("text", {x: x + pad, y: top + pad + line * 0.8, class: "box-label"}, op + name + " = " + value));
     root.append(g);
   };
   const down = (x, top, length, label, value, key) => {
@@ -465,51 +605,72 @@ function drawDiagram(d) {
     if (!label && !value) return;
     const lines = value ? frequencyLines(value) : [];
     const g = svg("g", {class: "arrow-label", "data-arrow": key || ""});
-    let ly = top + 17;
-    if (label) { g.append(svg("text", {x: x + 14, y: ly, class: "arrow-name"}, label)); ly += 16; }
-    lines.forEach((line, i) => { g.append(svg("text", {x: x + 14, y: ly, class: "value", "data-value": i === 0 ? value : ""}, line)); ly += 16; });
+    let ly = top + line;
+    const lx = x + pad;
+    if (label) { g.append(svg("text", {x: lx, y: ly, class: "arrow-name"}, label)); ly += line; }
+    lines.forEach((text, i) => { g.append(svg("text", {x: lx, y: ly, class: "value", "data-value": i === 0 ? value : ""}, text)); ly += line; });
     root.append(g);
   };
+  const labelled = (value) => arrow + (frequencyLines(value).length - 2) * line;
 
-  y += terminal(trunk, "FIN", d.FIN, 240, "FIN");
-  down(trunk, y, arrow, "", "", "");
-  y += arrow;
-  box(trunk, y, "÷", "N31", d.N31);
+  y += terminal(left, y, "FIN", d.FIN, Math.max(boxW, terminalW("FIN", d.FIN)), "FIN");
+  down(trunk, y, line * 2, "", "", "");
+  y += line * 2;
+  box(left, y, "÷", "N31", d.N31);
   y += boxH;
-  down(trunk, y, arrow, "f3", d.f3, "f3");
-  y += arrow;
-  box(trunk, y, "×", "N2_HS", d.N2_HS);
+  down(trunk, y, labelled(d.f3), "f3", d.f3, "f3");
+  y += labelled(d.f3);
+  box(left, y, "×", "N2_HS", d.N2_HS);
   y += boxH;
-  down(trunk, y, arrow, "f3 × N2_HS", d.f3_N2_HS, "f3_N2_HS");
-  y += arrow;
-  box(trunk, y, "×", "N2_LS", d.N2_LS);
+  down(trunk, y, labelled(d.f3_N2_HS), "f3 × N2_HS", d.f3_N2_HS, "f3_N2_HS");
+  y += labelled(d.f3_N2_HS);
+  box(left, y, "×", "N2_LS", d.N2_LS);
   y += boxH;
-  down(trunk, y, arrow, "VCO", d.VCO, "VCO");
-  y += arrow;
-  box(trunk, y, "÷", "N1_HS", d.N1_HS);
+  down(trunk, y, labelled(d.VCO), "VCO", d.VCO, "VCO");
+  y += labelled(d.VCO);
+  box(left, y, "÷", "N1_HS", d.N1_HS);
   y += boxH;
-  const split = arrow + 26;
+  const split = labelled(d.VCO_N1_HS) + line;
   down(trunk, y, split, "VCO ÷ N1_HS", d.VCO_N1_HS, "VCO_N1_HS");
   y += split;
-  // The split, below the label: NC1_LS on the trunk, NC2_LS to its right.
-  const right = 395;
-  root.append(svg("path", {d: "M" + trunk + "," + (y - 18) + " H" + right + " V" + (y - 2), class: "arrow",
-                           "marker-end": "url(#arrow-head)"}));
-  box(trunk, y, "÷", "NC1_LS", d.NC1_LS);
-  box(right, y, "÷", "NC2_LS", d.NC2_LS);
-  y += boxH;
-  down(trunk, y, 36, "", "", "");
-  down(right, y, 36, "", "", "");
-  y += 36;
-  const h1 = terminal(trunk, "F1", d.F1, 230, "F1");
-  const h2 = terminal(right, "F2", d.F2, 230, "F2");
-  y += Math.max(h1, h2) + 10;
-  // Wide enough for the F2 terminal; the viewBox fits the drawing.
-  root.setAttribute("viewBox", "0 0 " + width + " " + y);
+  const branchY = y - line * 0.6;
+  box(left, y, "÷", "NC1_LS", d.NC1_LS);
+  if (side) {
+    // NC2_LS to the right of NC1_LS, F2 beside F1.
+    const right = left + column;
+    const rightTrunk = right + boxW / 2;
+    root.append(svg("path", {d: "M" + trunk + "," + branchY + " H" + rightTrunk + " V" + (y - 2), class: "arrow",
+                             "marker-end": "url(#arrow-head)"}));
+    box(right, y, "÷", "NC2_LS", d.NC2_LS);
+    y += boxH;
+    down(trunk, y, line * 2, "", "", "");
+    down(rightTrunk, y, line * 2, "", "", "");
+    y += line * 2;
+    const h1 = terminal(left, y, "F1", d.F1, w1, "F1");
+    const h2 = terminal(right, y, "F2", d.F2, w2, "F2");
+    y += Math.max(h1, h2) + 4;
+  } else {
+    // F1 first, then a line down the left edge to NC2_LS and F2 below it.
+    y += boxH;
+    down(trunk, y, line * 2, "", "", "");
+    y += line * 2;
+    y += terminal(left, y, "F1", d.F1, w1, "F1");
+    y += line;
+    const edge = Math.min(width - 2, left + Math.max(boxW, w1) + pad);
+    root.append(svg("path", {d: "M" + trunk + "," + branchY + " H" + edge + " V" + (y + boxH / 2) +
+                             " H" + (left + boxW + 2), class: "arrow", "marker-end": "url(#arrow-head)"}));
+    box(left, y, "÷", "NC2_LS", d.NC2_LS);
+    y += boxH;
+    down(trunk, y, line * 2, "", "", "");
+    y += line * 2;
+    y += terminal(left, y, "F2", d.F2, w2, "F2") + 4;
+  }
+  root.setAttribute("viewBox", "0 0 " + width + " " + Math.ceil(y));
   root.setAttribute("width", String(width));
-  root.setAttribute("height", String(y));
-  $("diagram").textContent = "";
-  $("diagram").append(root);
+  root.setAttribute("height", String(Math.ceil(y)));
+  root.dataset.layout = side ? "side" : "below";
+  host.textContent = "";
+  host.append(root);
   $("diagram-caption").textContent = "The dividers of the selected plan and the frequency after each.";
 }
 
@@ -540,23 +701,106 @@ function download(text, name, type) {
   setTimeout(() => URL.revokeObjectURL(url), 60000);
 }
 
+// gpsdo-dividers-plan-125MHz-10MHz-10MHz.json: the inputs in the name, each
+// cut to what a file name on any system can hold ("200/3" as "200_3").
+function downloadName(args, extension) {
+  const part = (text) => text.trim().replace(/[^A-Za-z0-9.+-]+/g, "_").slice(0, 40) || "_";
+  return "gpsdo-dividers-plan-" + args.map(part).join("-") + "." + extension;
+}
+
+// Only the report of the fields as they are now: never one left from before.
+function currentPlan() {
+  if (!lastPlan || document.body.dataset.state === "searching") return null;
+  return planFields.every((name, i) => $(name).value === lastPlan.args[i]) ? lastPlan : null;
+}
+
 $("download-json").addEventListener("click", () => {
-  if (lastPlan) download(lastPlan.reply.json, "gpsdo-dividers-plan.json", "application/json");
+  const plan = currentPlan();
+  if (plan) download(plan.reply.json, downloadName(plan.args, "json"), "application/json");
 });
 $("download-csv").addEventListener("click", () => {
-  if (lastPlan) download(lastPlan.reply.csv, "gpsdo-dividers-plan.csv", "text/csv");
+  const plan = currentPlan();
+  if (plan) download(plan.reply.csv, downloadName(plan.args, "csv"), "text/csv");
 });
 
+// ---- tables wider than their box ---------------------------------------
+// A table that does not fit scrolls in its box; the box then takes the
+// focus (the arrow keys scroll it) and a line under it says how many
+// columns are out of sight.
+function updateScrollHints() {
+  for (const name of ["best", "near", "settings"]) {
+    const wrap = $(name + "-wrap");
+    const hint = $(name + "-hint");
+    const scrolls = !wrap.closest("[hidden]") && wrap.scrollWidth > wrap.clientWidth + 1;
+    wrap.classList.toggle("scrolls", scrolls);
+    if (scrolls) {
+      wrap.tabIndex = 0;
+      wrap.setAttribute("role", "region");
+      wrap.setAttribute("aria-label", $(name + "-heading").textContent + " (table, scrolls sideways)");
+    } else {
+      for (const a of ["tabindex", "role", "aria-label"]) wrap.removeAttribute(a);
+    }
+    hint.hidden = !scrolls;
+    if (!scrolls) continue;
+    const box = wrap.getBoundingClientRect();
+    const heads = [...wrap.querySelectorAll("thead th")];
+    const out = heads.filter((th) => {
+      const r = th.getBoundingClientRect();
+      return r.right > box.right + 1 || r.left < box.left - 1;
+    }).length;
+    hint.textContent = out > 0
+      ? "Scroll the table sideways for " + (out === 1 ? "1 more column" : out + " more columns") + " (" + heads.length +
+        " in all)."
+      : "Scroll the table sideways to see all of its values.";
+  }
+}
+
+for (const name of ["best", "near", "settings"]) {
+  $(name + "-wrap").addEventListener("scroll", () => updateScrollHints(), {passive: true});
+}
+window.addEventListener("resize", () => { updateScrollHints(); if (selected) redrawDiagram(); });
+
 // ---- the check tab ---------------------------------------------------------
-const checkFields = ["FIN", "N31", "N2_HS", "N2_LS", "N1_HS", "NC1_LS", "NC2_LS"];
+// Each field's message under it. A field left empty is not wrong until the
+// user asks for the check (Enter, the Check button) or has filled the rest.
 let checkSeq = 0;
+let checkAsked = false;
+
+const checkNeeded = {
+  FIN: "Type the reference frequency FIN (for example 10MHz).",
+  N31: "Type N31, a whole number.", N2_HS: "Type N2_HS, a whole number.", N2_LS: "Type N2_LS, a whole number.",
+  N1_HS: "Type N1_HS, a whole number.", NC1_LS: "Type NC1_LS, a whole number.",
+};
+
+// A divider as typed, without the spaces around it.
+function dividerText(text) { return text.replace(/^[ \u00a0\u202f\u2009]+|[ \u00a0\u202f\u2009]+$/g, ""); }
+
+function showCheckFields(fields) {
+  const required = checkFields.filter((name) => name !== "NC2_LS");
+  const empty = required.filter((name) => fields[name] && fields[name].empty);
+  const showEmpty = checkAsked || empty.length === 1 && required.every((n) => empty.includes(n) || !fields[n].empty);
+  for (const name of checkFields) {
+    const f = fields[name] || {ok: true};
+    const input = $("check-" + name);
+    const error = $("check-" + name + "-error");
+    let message = "";
+    if (!f.ok && f.error) message = asTyped(f.error);
+    else if (!f.ok && f.empty && showEmpty) message = checkNeeded[name];
+    error.textContent = message;
+    if (message) input.setAttribute("aria-invalid", "true");
+    else input.removeAttribute("aria-invalid");
+  }
+}
 
 async function runCheck() {
   const seq = ++checkSeq;
-  const args = checkFields.map((name) => $("check-" + name).value.trim());
-  if (args.every((a) => a === "")) {
-    $("check-error").textContent = "";
+  const args = checkFields.map((name) => name === "FIN" ? $("check-FIN").value : dividerText($("check-" + name).value));
+  $("check-error").textContent = "";
+  if (args.every((a) => a.trim() === "")) {
+    checkAsked = false;
+    showCheckFields({});
     $("check-result").hidden = true;
+    document.body.dataset.checked = String(seq);
     return;
   }
   if (!checkEngine) checkEngine = new Engine();
@@ -566,17 +810,19 @@ async function runCheck() {
   } catch (e) {
     if (e instanceof Cancelled || seq !== checkSeq) return;
     $("check-error").textContent = "The check failed: " + e.message + ".";
+    $("check-result").hidden = true;
+    document.body.dataset.checked = String(seq);
     return;
   }
   if (seq !== checkSeq) return;
   document.body.dataset.checked = String(seq);
   const reply = result.reply;
+  showCheckFields(reply.fields || {});
   if (!reply.ok) {
-    $("check-error").textContent = reply.error || reply.failure;
+    if (reply.failure) $("check-error").textContent = "The check stopped: " + asTyped(reply.failure) + ".";
     $("check-result").hidden = true;
     return;
   }
-  $("check-error").textContent = "";
   const check = JSON.parse(reply.json);
   const list = $("broken");
   list.textContent = "";
@@ -588,23 +834,37 @@ async function runCheck() {
   $("check-result").hidden = false;
 }
 
-for (const name of checkFields) $("check-" + name).addEventListener("input", runCheck);
-$("check-form").addEventListener("submit", (e) => { e.preventDefault(); runCheck(); });
+for (const name of checkFields) {
+  const input = $("check-" + name);
+  input.addEventListener("input", () => { updateAddress(); runCheck(); });
+  input.addEventListener("change", () => { editing = false; });
+}
+$("check-form").addEventListener("submit", (e) => {
+  e.preventDefault();
+  editing = false;
+  checkAsked = true;
+  runCheck();
+});
 
 $("check-selected").addEventListener("click", () => {
   if (!lastPlan || !selected) return;
   const d = lastPlan.reply[selected.list][selected.rank - 1].diagram;
   $("check-FIN").value = lastPlan.args[2];
   for (const name of checkFields.slice(1)) $("check-" + name).value = String(d[name]);
-  showTab("check");
+  checkAsked = true;
+  switchTab("check");
   runCheck();
   $("check-FIN").focus();
 });
 
 // ---- tabs ------------------------------------------------------------------
+// Each tab and its fields in the address: changing tabs makes an entry in
+// the history, and the back button returns to the tab before.
 const tabs = ["plan", "check"];
+let currentTab = "plan";
 
 function showTab(name) {
+  currentTab = name;
   for (const t of tabs) {
     const tab = $("tab-" + t);
     const on = t === name;
@@ -612,11 +872,20 @@ function showTab(name) {
     tab.tabIndex = on ? 0 : -1;
     $("panel-" + t).hidden = !on;
   }
+  if (name === "plan") { updateScrollHints(); redrawDiagram(); }
+}
+
+function switchTab(name) {
+  if (name === currentTab) return;
+  showTab(name);
+  editing = false;
+  updateAddress();
+  editing = false;
 }
 
 for (const t of tabs) {
   const tab = $("tab-" + t);
-  tab.addEventListener("click", () => showTab(t));
+  tab.addEventListener("click", () => switchTab(t));
   tab.addEventListener("keydown", (e) => {
     const i = tabs.indexOf(t);
     let next = null;
@@ -626,7 +895,7 @@ for (const t of tabs) {
     else if (e.key === "End") next = tabs[tabs.length - 1];
     if (next) {
       e.preventDefault();
-      showTab(next);
+      switchTab(next);
       $("tab-" + next).focus();
     }
   });
@@ -640,13 +909,19 @@ for (const name of planFields) {
 }
 $("plan-form").addEventListener("submit", (e) => { e.preventDefault(); editing = false; });
 
+// What the address says: the tab, its fields, and for the plan tab its plans.
+function followAddress() {
+  editing = false;
+  const view = fillFromHash();
+  showTab(view);
+  if (view === "check") runCheck();
+  else runPlan();
+}
+
 window.addEventListener("hashchange", () => {
   if (location.hash === hashOfFields()) return;  // our own change
-  editing = false;
-  fillFromHash();
-  showTab("plan");
-  runPlan();
+  followAddress();
 });
 
-fillFromHash();
-runPlan();
+followAddress();
+if (currentTab === "check") runPlan();

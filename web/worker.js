@@ -31,15 +31,18 @@ function run(message) {
   try {
     // The texts go on the module's heap, which grows as needed: a field of
     // any length (a paste, an address) is read and refused by the reader,
-    // never written past the end of the stack.
+    // never written past the end of the stack. Each goes with its length, so
+    // that a NUL in a field is read (and refused) as the byte it is.
+    const call = [];
     for (const text of message.args) {
-      const size = engine.lengthBytesUTF8(text) + 1;
-      const pointer = engine._malloc(size);
+      const length = engine.lengthBytesUTF8(text);
+      const pointer = engine._malloc(length + 1);
       if (!pointer) throw new Error("out of memory");
       pointers.push(pointer);
-      engine.stringToUTF8(text, pointer, size);
+      engine.stringToUTF8(text, pointer, length + 1);
+      call.push(pointer, length);
     }
-    const reply = engine.UTF8ToString(engine["_" + symbol](...pointers));
+    const reply = engine.UTF8ToString(engine["_" + symbol](...call));
     postMessage({type: "reply", id: message.id, reply, ms: performance.now() - started, notes});
   } catch (e) {
     postMessage({type: "failed", id: message.id, message: String(e && e.message || e)});

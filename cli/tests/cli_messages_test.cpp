@@ -141,6 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A sign on both sides of a fraction is a typing error, not 1/3.
         BadLine{{"plan", "-1/-3", "125", "10"}, "F1: must be greater than zero: \"-1/-3\""},
         BadLine{{"plan", "10", " -125 / -1 MHz", "10"}, "F2: must be greater than zero: \" -125 / -1 MHz\""},
+        BadLine{{"plan", "10", "\xC2\xA0-1/-3", "10"}, "F2: must be greater than zero: \"\\xC2\\xA0-1/-3\""},
         BadLine{{"check", "--fin", "-10/-1", "N31=5"}, "--fin: must be greater than zero: \"-10/-1\""},
         // Only one byte-order mark is skipped, and only at the start.
         BadLine{{"check", "--fin", "10", "--registers", "-"},

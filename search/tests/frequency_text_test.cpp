@@ -58,6 +58,10 @@ TEST(FrequencyTextTest, ReadsExactValues) {
         {"10hz", In, "10"},
         {"499 Hz", Out, "499"},
         {"  10 MHz\t", Out, "10000000"},
+        // no-break spaces, as copied from a datasheet or a web page, are blanks
+        {"10\xC2\xA0MHz", Out, "10000000"},
+        {"24.576\xE2\x80\xAFMHz", Out, "24576000"},
+        {"\xE2\x80\x89" "200\xE2\x80\x89/\xC2\xA0" "3 kHz\xC2\xA0", Out, "200000/3"},
         // the megahertz rule at its edges
         {"499.999", Out, "499999000"},
         {"499.999999999", Out, "499999999999/1000"},
@@ -145,6 +149,13 @@ TEST(FrequencyTextTest, RejectsBadTextsWithAClearMessage) {
         {longJunk, "not a number: \"" + std::string(64, 'x') + "\"..."},
         {"10 \x1b]0;title\x07", "not a number: \"10 \\x1B]0;title\\x07\""},
         {"10 M\x1b", "unknown unit \"M\\x1B\" (use Hz, kHz, MHz or GHz)"},
+        // Other spaces and look-alike digits are not read; a lone byte of a
+        // no-break space is not one.
+        {"10\xE3\x80\x80MHz", "not a number: \"10\\xE3\\x80\\x80MHz\""},
+        {"\xEF\xBC\x91\xEF\xBC\x90", "not a number: \"\\xEF\\xBC\\x91\\xEF\\xBC\\x90\""},
+        {"10\xA0MHz", "not a number: \"10\\xA0MHz\""},
+        {"10\xC2", "not a number: \"10\\xC2\""},
+        {"\xC2\xA0", "no frequency given"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -180,6 +191,11 @@ TEST(FrequencyTextTest, ExactText) {
         {"100000000000000000000", "100000000000000000000"},
         {"123456789/100000", "1234.56789"},
         {"1/80", "0.0125"},
+        // denominators of many fives, counted several at a time
+        {"1/1220703125", "0.0000000008192"},
+        {"1/7450580596923828125", "0.000000000000000000134217728"},
+        {"3/48828125000", "0.00000000006144"},
+        {"1/3662109375", "1/3662109375"},
     };
     for (const auto& c : cases) {
         Rational value = RationalFromText(c.value);

@@ -17,6 +17,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -32,6 +33,7 @@ from selenium import webdriver
 from selenium.common.exceptions import TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import WebDriverWait
 
@@ -95,6 +97,32 @@ def page_url(hash_part=""):
 
 def hash_of(F1, F2, FIN):
     return "#" + "&".join(f"{k}={quote(v, safe='/')}" for k, v in (("F1", F1), ("F2", F2), ("FIN", FIN)))
+
+
+def download_name(F1, F2, FIN, fmt):
+    """The name the page gives a download: the inputs in it, "200/3" as "200_3"."""
+    part = lambda v: re.sub(r"[^A-Za-z0-9.+-]+", "_", v.strip())[:40] or "_"
+    return f"gpsdo-dividers-plan-{part(F1)}-{part(F2)}-{part(FIN)}.{fmt}"
+
+
+def contrast(a, b):
+    """WCAG's contrast ratio of two CSS rgb() colours."""
+    def luminance(css):
+        channels = [int(x) / 255 for x in css[css.index("(") + 1:css.index(")")].split(",")[:3]]
+        r, g, b = [c / 12.92 if c <= 0.03928 else ((c + 0.055) / 1.055) ** 2.4 for c in channels]
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b
+    la, lb = sorted((luminance(a), luminance(b)), reverse=True)
+    return (la + 0.05) / (lb + 0.05)
+
+
+def axe_source():
+    """axe-core's script, from --axe or GPSDO_AXE (tools/test-all installs npm's
+    axe-core in build-axe); the test is skipped without it."""
+    path = ARGS.axe or os.environ.get("GPSDO_AXE")
+    if not path:
+        raise unittest.SkipTest("no axe-core: give --axe node_modules/axe-core/axe.min.js or set GPSDO_AXE")
+    with open(path, encoding="utf-8") as f:
+        return f.read()
 
 
 # ---- the native command line ---------------------------------------------------
@@ -308,7 +336,7 @@ class PageTest(unittest.TestCase):
             with self.subTest(name, F1=F1, F2=F2, FIN=FIN):
                 self.set_fields(F1, F2, FIN)
                 for button, fmt in (("download-json", "json"), ("download-csv", "csv")):
-                    got = self.download(button, f"gpsdo-dividers-plan.{fmt}")
+                    got = self.download(button, download_name(F1, F2, FIN, fmt))
                     self.assertEqual(got, run_program("plan", F1, F2, FIN, "--format", fmt).stdout, fmt)
 
     def test_register_text_and_diagram_of_the_selected_plan(self):
@@ -478,12 +506,14 @@ class PageTest(unittest.TestCase):
                 summary = self.text("check-summary")
                 self.assertEqual(summary, "Every rule holds." if not want["broken"] else
                                  f"{len(want['broken'])} broken rule" + ("s:" if len(want["broken"]) > 1 else ":"))
-        # A divider that cannot be read: the command line's message.
+        # A divider that cannot be read: the command line's message, under
+        # the field, without the command line's way of naming it.
         self.fill_check("10MHz", {"N31": "5x", "N2_HS": "11", "N2_LS": "250", "N1_HS": "11", "NC1_LS": "4",
                                   "NC2_LS": ""})
         result = run_program("check", "--fin", "10MHz", "N31=5x", "N2_HS=11", "N2_LS=250", "N1_HS=11", "NC1_LS=4")
         self.assertEqual(result.returncode, 2)
-        self.assertEqual("gpsdo-dividers: " + self.text("check-error"), result.stderr.decode().strip())
+        self.assertEqual("gpsdo-dividers: N31=5x: " + self.text("check-N31-error"), result.stderr.decode().strip())
+        self.assertEqual(self.text("check-error"), "")
         self.assertFalse(self.visible("check-result"))
 
     def fill_check(self, FIN, dividers):
@@ -514,7 +544,7 @@ class PageTest(unittest.TestCase):
         self.browser.collect_logs()
         self.browser.requests = []  # the browser's own start page before
         self.open(hash_of("24.576", "22.5792", "10"))
-        self.download("download-json", "gpsdo-dividers-plan.json")
+        self.download("download-json", download_name("24.576", "22.5792", "10", "json"))
         self.driver.find_element(By.ID, "tab-check").click()
         self.fill_check("10MHz", {"N31": "5", "N2_HS": "11", "N2_LS": "250", "N1_HS": "11", "NC1_LS": "4",
                                   "NC2_LS": "50"})
@@ -614,6 +644,398 @@ class PageTest(unittest.TestCase):
         finally:
             self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
 
+    # -- the page as people use it: widths, print, keyboard, slow searches --
+    def at_width(self, width, mobile=False):
+        """The window as a screen `width` CSS pixels wide, until the returned
+        function is called."""
+        self.driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                                    {"width": width, "height": 900, "deviceScaleFactor": 1, "mobile": mobile})
+        return lambda: self.driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+    def page_overflow(self):
+        return self.js("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+
+    def tables_cut(self):
+        """The shown tables whose columns do not all fit their box."""
+        return self.js("""
+            const out = [];
+            for (const wrap of document.querySelectorAll('.table-wrap')) {
+              if (wrap.closest('[hidden]') || !wrap.querySelector('tr')) continue;
+              if (wrap.scrollWidth > wrap.clientWidth + 1 ||
+                  wrap.getBoundingClientRect().right > document.documentElement.clientWidth + 1) out.push(wrap.id);
+            }
+            return out;""")
+
+    WIDE_PAIRS = [("24.576", "22.5792", "10"), ("100/3", "1e6", "3.2768e7"), ("1kHz", "1kHz", "10MHz")]
+
+    def test_every_table_fits_at_desktop_widths(self):
+        for width in (1280, 1920):
+            restore = self.at_width(width)
+            try:
+                self.open()
+                for pair in self.WIDE_PAIRS:
+                    with self.subTest(width=width, pair=pair):
+                        self.set_fields(*pair)
+                        self.assertEqual(self.tables_cut(), [])
+                        self.assertEqual(self.page_overflow(), 0)
+                        # Nothing scrolls, so no box says it does or takes the focus.
+                        self.assertEqual(self.js("return [...document.querySelectorAll('.scroll-hint')]"
+                                                 ".filter((p) => !p.hidden).length"), 0)
+                        self.assertIsNone(self.js("return document.getElementById('near-wrap').getAttribute('tabindex')"))
+            finally:
+                restore()
+
+    def test_a_phone_sees_that_tables_scroll_and_reaches_them_by_keyboard(self):
+        restore = self.at_width(390, mobile=True)
+        try:
+            self.open(hash_of("24.576", "22.5792", "10"))
+            self.assertEqual(self.page_overflow(), 0)
+            self.assertTrue(self.visible("near-hint"))
+            hidden_columns = int(re.search(r"for (\d+) more column", self.text("near-hint")).group(1))
+            self.assertGreater(hidden_columns, 0)
+            # Shift+Tab from the first radio reaches the table's box, whose
+            # arrow keys scroll it to the last column.
+            wrap = self.driver.find_element(By.ID, "near-wrap")
+            self.assertEqual(wrap.get_attribute("tabindex"), "0")
+            self.js("document.getElementById('near-pick-1').focus()")
+            ActionChains(self.driver).key_down(Keys.SHIFT).send_keys(Keys.TAB).key_up(Keys.SHIFT).perform()
+            # The scrolling box is a tab stop of its own, named for screen readers.
+            self.assertEqual(self.driver.switch_to.active_element.get_attribute("id"), "near-wrap")
+            self.assertEqual(wrap.get_attribute("role"), "region")
+            self.assertTrue(wrap.get_attribute("aria-label").startswith("Nearest plans"))
+            for _ in range(80):
+                ActionChains(self.driver).send_keys(Keys.ARROW_RIGHT).perform()
+            WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+                "const w = document.getElementById('near-wrap'); return w.scrollLeft + w.clientWidth >= w.scrollWidth - 1"))
+            # The best plans' table too: cut on a phone, and saying so.
+            self.set_fields("125MHz", "10MHz", "10MHz")
+            self.assertTrue(self.visible("best-hint"))
+            self.assertRegex(self.text("best-hint"), r"for \d+ more columns? \(9 in all\)")
+        finally:
+            restore()
+
+    def test_the_diagram_is_readable_on_a_phone(self):
+        for width in (390, 1280):
+            restore = self.at_width(width, mobile=width < 500)
+            try:
+                self.open(hash_of("24.576", "22.5792", "10"))
+                with self.subTest(width=width):
+                    body, smallest, scale, right, layout = self.js("""
+                        const svg = document.querySelector('#diagram svg');
+                        const sizes = [...svg.querySelectorAll('text')].map((t) => parseFloat(getComputedStyle(t).fontSize));
+                        return [parseFloat(getComputedStyle(document.body).fontSize), Math.min(...sizes),
+                                svg.getBoundingClientRect().width / svg.viewBox.baseVal.width,
+                                svg.getBoundingClientRect().right, svg.dataset.layout];""")
+                    self.assertGreaterEqual(smallest * scale, body - 0.01)
+                    self.assertLessEqual(right, width)
+                    self.assertEqual(layout, "below" if width < 500 else "side")
+                    # Every text of the drawing is inside it.
+                    outside = self.js("""
+                        const svg = document.querySelector('#diagram svg');
+                        const box = svg.getBoundingClientRect();
+                        return [...svg.querySelectorAll('text')].filter((t) => {
+                          const r = t.getBoundingClientRect();
+                          return r.left < box.left - 1 || r.right > box.right + 1 || r.bottom > box.bottom + 1;
+                        }).map((t) => t.textContent);""")
+                    self.assertEqual(outside, [])
+                    self.assertEqual(self.page_overflow(), 0)
+            finally:
+                restore()
+
+    def test_long_unbroken_input_never_widens_the_page(self):
+        restore = self.at_width(390, mobile=True)
+        try:
+            self.open()
+            for values in (("1" * 39 + "/" + "3" * 38, "10MHz", "10MHz"),
+                           ("1" * 1000, "2" * 999 + "/3", "10MHz"),
+                           ("x" * 2000, "125MHz", "10MHz")):
+                with self.subTest(length=len(values[0])):
+                    self.set_fields(*values)
+                    self.assertEqual(self.page_overflow(), 0)
+        finally:
+            restore()
+
+    def test_printed_report_holds_every_column(self):
+        # A4 portrait with the browser's margins: about 700 CSS pixels.
+        restore = self.at_width(700)
+        try:
+            for pair in self.WIDE_PAIRS:
+                with self.subTest(pair=pair):
+                    self.open(hash_of(*pair))
+                    self.js("document.getElementById('F1').focus()")
+                    self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "print"})
+                    try:
+                        self.assertEqual(self.tables_cut(), [])
+                        shown = self.js("""
+                            const shown = (e) => e && e.getClientRects().length > 0;
+                            return {radios: [...document.querySelectorAll('input[type=radio]')].filter(shown).length,
+                                    took: shown(document.querySelector('#status .took')),
+                                    outline: getComputedStyle(document.activeElement).outlineStyle,
+                                    status: document.getElementById('status').innerText};""")
+                        self.assertEqual(shown["radios"], 0)
+                        self.assertFalse(shown["took"])
+                        self.assertEqual(shown["outline"], "none")
+                        self.assertNotIn("Searched in", shown["status"])
+                        # Every header and value still there, none cut.
+                        want = plan_json(*pair)
+                        rows = want["best"] or want["near"]
+                        self.assertEqual(len(self.table("best-table" if want["best"] else "near-table")), len(rows))
+                    finally:
+                        self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+        finally:
+            restore()
+
+    # Replies of the page's workers held back while window.holdReplies is
+    # set, and passed on by window.releaseReplies(): a search as slow as the
+    # test needs, on any machine.
+    HOLD_REPLIES = """
+        window.heldReplies = [];
+        window.releaseReplies = () => { window.holdReplies = false; window.heldReplies.splice(0).forEach((f) => f()); };
+        const PageWorker = window.Worker;
+        window.Worker = class extends PageWorker {
+          set onmessage(handler) {
+            super.onmessage = (event) => {
+              if (window.holdReplies && event.data.type === 'reply') window.heldReplies.push(() => handler(event));
+              else handler(event);
+            };
+          }
+        };"""
+
+    def test_old_results_are_marked_while_a_slow_search_runs(self):
+        script = self.driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": self.HOLD_REPLIES})
+        try:
+            self.open(hash_of("10MHz", "125MHz", "10MHz"))
+            old_json = self.download("download-json", download_name("10MHz", "125MHz", "10MHz", "json"))
+            F1, F2 = "1" + "0" * 999, "3" + "0" * 999
+            self.js("""
+                const [F1, F2] = arguments;
+                window.holdReplies = true;
+                document.getElementById('F1').value = F1;
+                document.getElementById('F2').value = F2;
+                document.getElementById('F2').dispatchEvent(new Event('input'));""", F1, F2)
+            WebDriverWait(self.driver, 30, poll_frequency=0.02).until(
+                lambda d: d.execute_script("return window.heldReplies.length") > 0 and self.visible("stale-note"))
+            during = self.js("""
+                const results = document.getElementById('results');
+                return {state: document.body.dataset.state, stale: results.classList.contains('stale'),
+                        inert: results.inert, busy: results.getAttribute('aria-busy'),
+                        status: document.getElementById('status').textContent,
+                        reading: document.getElementById('F1-value').classList.contains('stale'),
+                        json: document.getElementById('download-json').disabled,
+                        csv: document.getElementById('download-csv').disabled};""")
+            self.assertEqual(during, {"state": "searching", "stale": True, "inert": True, "busy": "true",
+                                      "status": "Searching…", "reading": True,
+                                      "json": True, "csv": True})
+            # Faded, after a moment.
+            WebDriverWait(self.driver, 10, poll_frequency=0.02).until(lambda d: d.execute_script(
+                "return getComputedStyle(document.getElementById('results')).opacity") == "0.35")
+            # No download of the old report: the button is off, and a click
+            # made anyway saves nothing.
+            saved = sorted(os.listdir(self.browser.downloads))
+            self.js("document.getElementById('download-json').disabled = false; "
+                    "document.getElementById('download-json').click(); "
+                    "document.getElementById('download-json').disabled = true;")
+            self.js("window.releaseReplies()")
+            self.wait_done()
+            self.assertFalse(self.js("return document.getElementById('results').classList.contains('stale')"))
+            self.assertFalse(self.visible("stale-note"))
+            # The download is now the report of the fields as they are.
+            got = self.download("download-json", download_name(F1, F2, "10MHz", "json"))
+            self.assertEqual(sorted(os.listdir(self.browser.downloads)),
+                             sorted(saved + [download_name(F1, F2, "10MHz", "json")]))
+            self.assertNotEqual(got, old_json)
+            self.assertEqual(got, run_program("plan", F1, F2, "10MHz", "--format", "json").stdout)
+            self.assertEqual(self.js("return document.querySelector('#F1-value .exact').textContent"), F1)
+        finally:
+            self.driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": script["identifier"]})
+
+    def test_download_names_follow_the_inputs(self):
+        self.open(hash_of("100/3", "1e6", "3.2768e7"))
+        self.assertEqual(download_name("100/3", "1e6", "3.2768e7", "csv"),
+                         "gpsdo-dividers-plan-100_3-1e6-3.2768e7.csv")
+        got = self.download("download-csv", "gpsdo-dividers-plan-100_3-1e6-3.2768e7.csv")
+        self.assertEqual(got, run_program("plan", "100/3", "1e6", "3.2768e7", "--format", "csv").stdout)
+
+    def test_no_break_spaces_and_text_as_typed(self):
+        self.open()
+        # A no-break space as copied from a datasheet: an ordinary space,
+        # here and on the command line.
+        for space in ("\u00a0", "\u202f", "\u2009"):
+            with self.subTest(space=hex(ord(space))):
+                self.set_fields(f"10{space}MHz", f"125{space}MHz", "10MHz")
+                self.assertEqual(self.table("best-table"), self.expected_rows(plan_json("10MHz", "125MHz", "10MHz")["best"]))
+                self.assertEqual(run_program("plan", f"10{space}MHz", "125MHz", "10MHz", "--format", "json").stdout,
+                                 run_program("plan", "10MHz", "125MHz", "10MHz", "--format", "json").stdout)
+        # Other non-ASCII text is refused, shown as typed; what cannot be
+        # seen stays escaped, as on the command line.
+        for typed, shown in (("١٠", 'not a number: "١٠"'), ("１０", 'not a number: "１０"'),
+                             ("10µ", 'not a number: "10µ"'), ("10 MHz\u200b", 'unknown unit "MHz\\xE2\\x80\\x8B" (use Hz, kHz, MHz or GHz)'),
+                             ("\u202e10", 'not a number: "\\xE2\\x80\\xAE10"'),
+                             ("10\u3000MHz", 'not a number: "10\\xE3\\x80\\x80MHz"'),
+                             ("\\xC2\\xB5", 'not a number: "\\\\xC2\\\\xB5"')):
+            with self.subTest(typed=typed):
+                self.set_fields(typed, "125MHz", "10MHz")
+                self.assertEqual(self.text("F1-error"), shown)
+                cli = run_program("plan", typed, "125MHz", "10MHz").stderr.decode().strip()
+                self.assertTrue(cli.isascii(), cli)
+                self.assertTrue(cli.startswith("gpsdo-dividers: F1: "), cli)
+
+    def test_a_control_character_is_refused(self):
+        # A NUL in the address is a character of the field, not its end.
+        self.open("#F1=10%00garbage&F2=125&FIN=10")
+        self.assertEqual(self.js("return document.getElementById('F1').value"), "10\x00garbage")
+        self.assertEqual(self.text("F1-error"), 'not a number: "10\\x00garbage"')
+        self.assertFalse(self.visible("results"))
+        for typed, message in (("%00", 'not a number: "\\x00"'), ("10%01MHz", 'not a number: "10\\x01MHz"'),
+                               ("10MHz%1B", 'unknown unit "MHz\\x1B" (use Hz, kHz, MHz or GHz)')):
+            with self.subTest(typed=typed):
+                self.open(f"#F1=125&F2=10&FIN={typed}")
+                self.assertEqual(self.text("FIN-error"), message)
+                self.assertEqual(self.js("return document.getElementById('FIN').getAttribute('aria-invalid')"), "true")
+        # A divider of the check tab too.
+        self.open("#view=check&FIN=10MHz&N31=5%00zz&N2_HS=11&N2_LS=250&N1_HS=11&NC1_LS=4")
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return document.body.dataset.checked"))
+        self.assertEqual(self.text("check-N31-error"), "not a whole number (decimal digits only)")
+        self.assertFalse(self.visible("check-result"))
+
+    def test_check_tab_messages_belong_to_their_fields(self):
+        self.open()
+        self.driver.find_element(By.ID, "tab-check").click()
+
+        def messages():
+            return self.js("""
+                const out = {};
+                for (const input of document.querySelectorAll('#check-form input')) {
+                  const name = input.id.slice('check-'.length);
+                  const error = document.getElementById(input.id + '-error');
+                  out[name] = [error.textContent, input.getAttribute('aria-invalid'),
+                               (input.getAttribute('aria-describedby') || '').split(' ').includes(error.id)];
+                }
+                return out;""")
+
+        # Filled in order: nothing is wrong before the rest is filled.
+        values = {"FIN": "10MHz", "N31": "5", "N2_HS": "11", "N2_LS": "250", "N1_HS": "11"}
+        filled = {}
+        for name, value in values.items():
+            filled[name] = value
+            self.fill_check(filled.get("FIN", ""), {k: v for k, v in filled.items() if k != "FIN"})
+            got = messages()
+            self.assertTrue(all(m[2] for m in got.values()), got)
+            wrong = {k: m for k, m in got.items() if m[0] or m[1]}
+            if len(filled) < 5:
+                self.assertEqual(wrong, {}, f"after {name}")
+        # Only NC1_LS missing: it says so, under it.
+        self.assertEqual(wrong, {"NC1_LS": ["Type NC1_LS, a whole number.", "true", True]})
+        # An empty FIN and a bad divider: each message under its field, in
+        # the page's words; the others wait until the user asks.
+        self.fill_check("", {"N31": "5x", "N2_HS": "", "N2_LS": "", "N1_HS": "", "NC1_LS": "", "NC2_LS": ""})
+        got = messages()
+        self.assertEqual({k: m[0] for k, m in got.items() if m[0]}, {"N31": "not a whole number (decimal digits only)"})
+        before = self.js("return document.body.dataset.checked")
+        self.driver.find_element(By.ID, "check-run").click()
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return document.body.dataset.checked") != before)
+        got = messages()
+        self.assertEqual({k: m[0] for k, m in got.items() if m[0]}, {
+            "FIN": "Type the reference frequency FIN (for example 10MHz).",
+            "N31": "not a whole number (decimal digits only)", "N2_HS": "Type N2_HS, a whole number.",
+            "N2_LS": "Type N2_LS, a whole number.", "N1_HS": "Type N1_HS, a whole number.",
+            "NC1_LS": "Type NC1_LS, a whole number."})
+        page_text = self.js("return document.getElementById('panel-check').innerText")
+        for option_word in ("--fin", "check:", "N31=", "--registers"):
+            self.assertNotIn(option_word, page_text)
+        self.assertEqual(self.js("return document.querySelectorAll('#panel-check [role=alert]').length"), 0)
+
+    def test_check_tab_in_the_address_and_the_history(self):
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        self.driver.find_element(By.ID, "tab-check").click()
+        self.assertTrue(self.js("return location.hash").startswith("#view=check&"))
+        field = self.driver.find_element(By.ID, "check-FIN")
+        before = self.js("return document.body.dataset.checked || ''")
+        field.send_keys("10MHz", Keys.TAB)
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return document.body.dataset.checked || ''") != before)
+        self.assertIn("FIN=10MHz", self.js("return location.hash"))
+        # Back: the plan tab with its plans; forward: the check tab as it was.
+        self.driver.back()
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return !document.getElementById('panel-check').hidden && document.getElementById('check-FIN').value === ''"))
+        self.driver.back()
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return !document.getElementById('panel-plan').hidden"))
+        self.wait_done()
+        self.assertEqual(self.js("return location.hash"), hash_of("125MHz", "10MHz", "10MHz"))
+        self.assertEqual(self.table("best-table"), self.expected_rows(plan_json("125MHz", "10MHz", "10MHz")["best"]))
+        self.driver.forward()
+        self.driver.forward()
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script(
+            "return !document.getElementById('panel-check').hidden && document.getElementById('check-FIN').value === '10MHz'"))
+        # The address opens the check tab with its fields and its result.
+        dividers = {"N31": "5", "N2_HS": "11", "N2_LS": "250", "N1_HS": "11", "NC1_LS": "4", "NC2_LS": "50"}
+        self.open("#view=check&fin=10MHz&" + "&".join(f"{k.lower()}={v}" for k, v in dividers.items()))
+        WebDriverWait(self.driver, 30).until(lambda d: d.execute_script("return document.body.dataset.checked"))
+        args = ["check", "--fin", "10MHz"] + [f"{k}={v}" for k, v in dividers.items()]
+        self.assertEqual(self.text("check-text").encode(), run_program(*args).stdout)
+
+    def test_address_keys_in_any_case(self):
+        self.open("#f1=125MHz&F2=10MHz&fin=10MHz&colour=blue")
+        self.assertEqual([self.js(f"return document.getElementById('{f}').value") for f in ("F1", "F2", "FIN")],
+                         ["125MHz", "10MHz", "10MHz"])
+        self.assertEqual(self.table("best-table"), self.expected_rows(plan_json("125MHz", "10MHz", "10MHz")["best"]))
+        self.assertIn('The address\'s "colour" is not a field here', self.text("status"))
+
+    def test_rank_radios_line_up(self):
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        lefts = self.js("return [...document.querySelectorAll('#best-table input[type=radio]')]"
+                        ".map((r) => Math.round(r.getBoundingClientRect().left))")
+        self.assertEqual(len(lefts), 10)
+        self.assertEqual(len(set(lefts)), 1, lefts)
+
+    def test_accessible_names_and_field_contrast(self):
+        # Names: each plan's radio, each table.
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        tree = self.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+
+        def named(role):
+            return [n.get("name", {}).get("value", "") for n in tree
+                    if n.get("role", {}).get("value") == role and not n.get("ignored")]
+
+        self.assertEqual(named("radio"), [f"Exact plan {k}" for k in range(1, 11)])
+        self.assertEqual(named("table"), ["Best plans", "Output settings"])
+        # Field edges at 3:1 at least against the page, in both schemes.
+        try:
+            for scheme in ("light", "dark"):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "media": "screen", "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                edge, page = self.js("return [getComputedStyle(document.getElementById('F1')).borderTopColor, "
+                                     "getComputedStyle(document.body).backgroundColor]")
+                self.assertGreaterEqual(contrast(edge, page), 3, (scheme, edge, page))
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+    def test_axe_core_finds_no_violation(self):
+        # axe-core over every view, in both schemes.
+        axe = axe_source()
+        views = [(hash_of("125MHz", "10MHz", "10MHz"), None), (hash_of("24.576", "22.5792", "10"), None),
+                 (hash_of("12..5", "10MHz", ""), None), ("#view=check&FIN=10MHz&N31=5&N2_HS=11&N2_LS=250&N1_HS=11&NC1_LS=4", "check"),
+                 ("#view=check&FIN=10MHz&N31=5x", "check")]
+        try:
+            for scheme in ("light", "dark"):
+                self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {
+                    "media": "screen", "features": [{"name": "prefers-color-scheme", "value": scheme}]})
+                for address, tab in views:
+                    with self.subTest(scheme=scheme, address=address):
+                        self.open(address)
+                        if tab:
+                            WebDriverWait(self.driver, 30).until(
+                                lambda d: d.execute_script("return document.body.dataset.checked"))
+                        self.js(axe)
+                        result = self.driver.execute_async_script("""
+                            const done = arguments[arguments.length - 1];
+                            axe.run(document, {resultTypes: ['violations']})
+                              .then((r) => done(r.violations.map((v) => [v.id, v.nodes.map((n) => n.target.join(' '))])),
+                                    (e) => done([['axe failed', [String(e)]]]));""")
+                        self.assertEqual(result, [])
+        finally:
+            self.driver.execute_cdp_cmd("Emulation.setEmulatedMedia", {"media": "", "features": []})
+
     def test_screenshot(self):
         if not ARGS.screenshot:
             self.skipTest("no --screenshot")
@@ -690,7 +1112,8 @@ def measure():
         native_nearest = native_ms("plan", "24.576", "22.5792", "10", "--format", "json")
         native_exact = native_ms("plan", "155.52", "19.44", "38.88", "--format", "json")
         native_hard = native_ms("plan", "44.1kHz", "200/3", "19.2", "--format", "json")
-        print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms")
+        print(f"page ready (first plans shown), median of 5 loads: {statistics.median(ready):.0f} ms "
+              f"(from {min(ready):.0f} to {max(ready):.0f} ms)")
         for name, page, native in (("1kHz 1kHz 10MHz (11,646,105 plans)", worst, native_worst),
                                    ("10MHz 125MHz 10MHz (the typical pair)", typical, native_typical),
                                    ("155.52 19.44 38.88 (exact)", typical_exact, native_exact),
@@ -699,6 +1122,20 @@ def measure():
             print(f"{name}: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
                   f"native program {native:.1f} ms (whole process, JSON written); "
                   f"ratio {page[0] / native:.2f}")
+        # Long numbers: the exact arithmetic on values of 100 to 1000 digits
+        # (Boost's cpp_int in the page, GMP natively).
+        for digits in (100, 400, 1000):
+            F1 = "10." + "0" * (digits - 3) + "1"
+            F2 = "125." + "0" * (digits - 5) + "3"
+            page = in_page(F1, F2, "10", 5)
+            native = native_ms("plan", F1, F2, "10", "--format", "json")
+            print(f"F1 and F2 of {digits} digits: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
+                  f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
+        F1, F2, FIN = "10." + "0" * 997 + "1", "125." + "0" * 995 + "3", "10." + "0" * 996 + "7"
+        page = in_page(F1, F2, FIN, 5)
+        native = native_ms("plan", F1, F2, FIN, "--format", "json")
+        print(f"three fields of 1000 digits: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
+              f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
         print(f"page size: {os.path.getsize(ARGS.page):,} bytes")
     finally:
         browser.quit()
@@ -710,6 +1147,7 @@ def main():
     parser.add_argument("--page", required=True, help="build-web/gpsdo-dividers.html")
     parser.add_argument("--program", required=True, help="the native build/gpsdo-dividers")
     parser.add_argument("--screenshot", help="write the screenshot of a typical pair here (doc/web-page.png)")
+    parser.add_argument("--axe", help="axe-core's axe.min.js (npm install axe-core), for the accessibility test")
     parser.add_argument("--measure", action="store_true", help="print the speed figures, run no test")
     ARGS, rest = parser.parse_known_args()
     for path in (ARGS.page, ARGS.program):
