@@ -1,6 +1,5 @@
 #include "search/frequency_text.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -200,10 +199,13 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     bool hasUnit = false;
     Integer multiplier = 1;
     if (!unit.empty()) {
-        // Letters after a character outside ASCII (a micro sign) are a unit
-        // not understood.
-        const bool foreignUnit = static_cast<unsigned char>(unit.front()) >= 0x80 &&
-                                 std::find_if(unit.begin(), unit.end(), IsLetter) != unit.end();
+        // Letters right after one printable two-byte character outside ASCII
+        // (a micro sign, a Greek mu) are a unit not understood; a space or
+        // an invisible character of another width is not part of a unit.
+        const auto byte = [&](std::size_t i) { return i < unit.size() ? static_cast<unsigned char>(unit[i]) : 0; };
+        const unsigned codePoint = ((byte(0) & 0x1Fu) << 6) | (byte(1) & 0x3Fu);
+        const bool foreignUnit = byte(0) >= 0xC2 && byte(0) <= 0xDF && (byte(1) & 0xC0) == 0x80 &&
+                                 codePoint > 0xA0 && unit.size() > 2 && IsLetter(unit[2]);
         if (!IsLetter(unit.front()) && !foreignUnit) return Failure("not a number: " + Quoted(whole));
         std::string lower;
         for (char c : unit) lower += Lower(c);
