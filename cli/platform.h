@@ -58,7 +58,7 @@ std::FILE* OpenForReading(const std::string& name);
 // Standard input as typed text, where the system ends typed text with a
 // mark of its own rather than at the end of a stream.
 struct TypedInput {
-    std::string text;   // UTF-8, the line ends as typed
+    std::string text;   // UTF-8, each line ended by LF
     std::string error;  // when it could not be read: "cannot read: <reason>"
 };
 // POSIX: always nullopt, standard input is read as the stream of bytes it

@@ -232,8 +232,8 @@ std::optional<TypedInput> ReadTypedStandardInput() {
             return TypedInput{{}, std::string("cannot read: ") + std::strerror(error)};
         return std::nullopt;
     }
-    // The console's lines, each as it was typed (with its CR LF), until one
-    // starts with Ctrl+Z or the console has nothing more to give.
+    // The console's lines as they were typed, until one starts with Ctrl+Z
+    // or the console has nothing more to give.
     TypedInput typed;
     std::wstring line;
     wchar_t buffer[512];
@@ -252,6 +252,9 @@ std::optional<TypedInput> ReadTypedStandardInput() {
             }
             line += buffer[i];
             if (buffer[i] == L'\n') {
+                // The console ends a line with CR LF; the text, as a POSIX
+                // terminal gives it, with LF.
+                if (line.size() >= 2 && line[line.size() - 2] == L'\r') line.erase(line.size() - 2, 1);
                 typed.text += Utf8(line.c_str());
                 line.clear();
             }
