@@ -225,10 +225,13 @@ std::optional<TypedInput> ReadTypedStandardInput() {
         return TypedInput{{}, std::string("cannot read: ") + std::strerror(error)};
     DWORD mode = 0;
     if (!GetConsoleMode(input, &mode)) {
-        // Wine gives a closed Unix descriptor 0 as a handle that is neither
-        // a file nor a pipe nor a console, and that no read can use.
-        BY_HANDLE_FILE_INFORMATION information{};
-        if (GetFileType(input) == FILE_TYPE_DISK && !GetFileInformationByHandle(input, &information))
+        // Wine gives a closed Unix descriptor 0 as a handle that looks like
+        // a file but that no read can use, not even one of no bytes (which
+        // leaves a file where it is).
+        char none[1];
+        DWORD count = 0;
+        if (GetFileType(input) == FILE_TYPE_DISK && !ReadFile(input, none, 0, &count, nullptr) &&
+            GetLastError() == ERROR_INVALID_FUNCTION)
             return TypedInput{{}, std::string("cannot read: ") + std::strerror(error)};
         return std::nullopt;
     }
