@@ -52,7 +52,8 @@ const char* FurtherReading();
 // ENOENT for a name that names nothing (also one that cannot be a file
 // name, such as *.txt on Windows), ENOTDIR when a part of the path is a
 // file, EISDIR for a folder, EACCES when reading is not allowed. Windows:
-// ENODEV for a device name (CON, NUL, COM1, ...), which is no file to read.
+// ENODEV for a device name (CON, NUL, COM1, ...), which is no file to read,
+// and for the console by any other name.
 std::FILE* OpenForReading(const std::string& name);
 
 // Standard input as typed text, where the system ends typed text with a

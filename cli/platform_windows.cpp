@@ -197,8 +197,10 @@ std::FILE* OpenForReading(const std::string& name) {
         errno = OpenErrno(GetLastError(), wide);
         return nullptr;
     }
-    // CON, NUL, COM1 and the like open as devices in every folder.
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
+    // The console by another name (\\.\CONIN$): it would wait for typing.
+    // Other devices are read as bytes, as a POSIX system reads /dev/zero.
+    DWORD mode = 0;
+    if (GetConsoleMode(handle, &mode)) {
         CloseHandle(handle);
         errno = ENODEV;
         return nullptr;
