@@ -135,7 +135,7 @@ bool PartOfPathIsAFile(const std::wstring& name) {
 }
 
 // CON, NUL, COM1 and the other names Windows keeps for its devices, in any
-// folder and with any extension (con.txt is CON).
+// folder and, before Windows 11, with any extension (con.txt is CON).
 bool IsDeviceName(const std::wstring& name) {
     const std::size_t slash = name.find_last_of(L"\\/:");
     std::wstring base = name.substr(slash == std::wstring::npos ? 0 : slash + 1);
@@ -186,21 +186,19 @@ std::FILE* OpenForReading(const std::string& name) {
         errno = name.empty() ? ENOENT : EILSEQ;
         return nullptr;
     }
-    if (IsDeviceName(wide)) {
-        errno = ENODEV;
-        return nullptr;
-    }
     // A folder opens only with backup semantics, so it is refused here.
     const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = OpenErrno(GetLastError(), wide);
+        errno = IsDeviceName(wide) ? ENODEV : OpenErrno(GetLastError(), wide);
         return nullptr;
     }
-    // The console by another name (\\.\CONIN$): it would wait for typing.
-    // Other devices are read as bytes, as a POSIX system reads /dev/zero.
+    // A device by its reserved name (a file where the name is a file's, as
+    // con.txt is on Windows 11), or the console by any name (\\.\CONIN$),
+    // which would wait for typing. Other devices are read as bytes, as a
+    // POSIX system reads /dev/zero.
     DWORD mode = 0;
-    if (GetConsoleMode(handle, &mode)) {
+    if ((GetFileType(handle) != FILE_TYPE_DISK && IsDeviceName(wide)) || GetConsoleMode(handle, &mode)) {
         CloseHandle(handle);
         errno = ENODEV;
         return nullptr;
