@@ -84,12 +84,27 @@ struct FileCloser {
 bool ReadRegisterFile(const std::string& path, search::Plan& plan) {
     RegisterReading reading;
     if (path == "-") {
-        reading = ReadRegisterText(stdin, "standard input");
+        if (std::optional<platform::TypedInput> typed = platform::ReadTypedStandardInput()) {
+            if (!typed->error.empty()) {
+                ReportError("standard input: " + typed->error);
+                return false;
+            }
+            reading = ReadRegisterText(typed->text, "standard input");
+        } else {
+            reading = ReadRegisterText(stdin, "standard input");
+        }
     } else {
         std::unique_ptr<std::FILE, FileCloser> file(platform::OpenForReading(path));
         if (!file) {
             const int error = errno;
-            throw UsageError("--registers", Printable(path, 80) + ": " + std::strerror(error));
+            // A folder is refused as its first read refuses it where it
+            // can be opened (Linux).
+            if (error == EISDIR) {
+                ReportError(Printable(path, 80) + ": cannot read: " + std::strerror(error));
+                return false;
+            }
+            throw UsageError("--registers", Printable(path, 80) + ": " +
+                                                (error == ENODEV ? "a device, not a register file" : std::strerror(error)));
         }
         reading = ReadRegisterText(file.get(), Printable(path, 80));
     }

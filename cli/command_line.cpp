@@ -46,7 +46,7 @@ constexpr const char* kFooter =
     "  gpsdo-dividers plan 24.576 22.5792 10 --format json\n"
     "  gpsdo-dividers plan 10 125 10 --registers > dividers.txt\n"
     "  gpsdo-dividers check --fin 10 --registers dividers.txt\n"
-    "More: gpsdo-dividers plan --help, ... check --help, man gpsdo-dividers";
+    "More: gpsdo-dividers plan --help, ... check --help, ";
 
 constexpr const char* kPlanFooter =
     "F1, F2, FIN: 24.576, 1.2288e7, 200/3 (recurring), 10MHz, 2.048kHz; without a\n"
@@ -230,7 +230,7 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
     app.set_version_flag("--version", "gpsdo-dividers " GPSDO_VERSION, "Print the version and exit");
     app.set_help_flag("-h,--help", "Print this help and exit");
     app.require_subcommand(1);
-    app.footer(kFooter);
+    app.footer(std::string(kFooter) + platform::FurtherReading());
 
     Needs needs;
     auto valueOption = [&needs](CLI::App* command, const char* name, auto& target, const char* help,

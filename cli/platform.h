@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,8 +42,32 @@ WriteResult WriteAll(int fd, const char* data, std::size_t size);
 // shows for that, 128 + SIGPIPE. Windows: that same status, 141.
 int EndForGoneReader();
 
+// Where the whole manual is, for the end of --help. POSIX: the manual page
+// (man gpsdo-dividers). Windows, which has no man: the README of the release
+// archive.
+const char* FurtherReading();
+
 // Opens the file named `name` (UTF-8) to read bytes; nullptr with errno
-// set when it cannot.
+// set when it cannot, to the code a POSIX system gives for the same cause:
+// ENOENT for a name that names nothing (also one that cannot be a file
+// name, such as *.txt on Windows), ENOTDIR when a part of the path is a
+// file, EISDIR for a folder, EACCES when reading is not allowed. Windows:
+// ENODEV for a device name (CON, NUL, COM1, ...), which is no file to read,
+// and for the console by any other name.
 std::FILE* OpenForReading(const std::string& name);
+
+// Standard input as typed text, where the system ends typed text with a
+// mark of its own rather than at the end of a stream.
+struct TypedInput {
+    std::string text;   // UTF-8, each line ended by LF
+    std::string error;  // when it could not be read: "cannot read: <reason>"
+};
+// POSIX: always nullopt, standard input is read as the stream of bytes it
+// is (a terminal ends it with Ctrl+D itself). Windows: when standard input
+// is a console, the lines typed up to a Ctrl+Z at the start of a line (how
+// a Windows console ends typed input); when there is no standard input at
+// all, the error of a closed descriptor (EBADF); otherwise (a pipe or a
+// file) nullopt, and the bytes are read as they are.
+std::optional<TypedInput> ReadTypedStandardInput();
 
 }  // namespace cli::platform

@@ -51,6 +51,10 @@ int EndForGoneReader() {
     return 128 + SIGPIPE;
 }
 
+const char* FurtherReading() { return "man gpsdo-dividers"; }
+
 std::FILE* OpenForReading(const std::string& name) { return std::fopen(name.c_str(), "rb"); }
+
+std::optional<TypedInput> ReadTypedStandardInput() { return std::nullopt; }
 
 }  // namespace cli::platform

@@ -16,6 +16,10 @@ namespace {
 constexpr std::size_t kLongestLine = 200;
 constexpr int kHighestAddress = 255;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The marks of UTF-16 text, little- and big-endian: what Windows PowerShell
+// 5.1 writes with > and Out-File.
+constexpr std::string_view kUtf16LittleEndianMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigEndianMark = "\xFE\xFF";
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -74,6 +78,13 @@ RegisterReading Read(const std::function<int()>& next, const std::function<std::
         // as a file without line ends (/dev/zero) has no end to wait for.
         while ((c = next()) != EOF && c != '\n') {
             line += static_cast<char>(c);
+            if (lineNumber == 0 && line.size() == 2 &&
+                (line == kUtf16LittleEndianMark || line == kUtf16BigEndianMark)) {
+                r.error = source +
+                          ": the text is UTF-16; write it as ASCII or UTF-8 (in PowerShell: "
+                          "... | Out-File -Encoding ascii dividers.txt)";
+                return r;
+            }
             // A UTF-8 byte-order mark at the very start, as Windows editors
             // save text, is no part of the first line.
             if (lineNumber == 0 && !markSeen && line.size() == kByteOrderMark.size()) {

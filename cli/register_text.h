@@ -17,7 +17,8 @@
 // - Windows line ends, and a UTF-8 byte-order mark at the start.
 // It refuses an address above 255, a value above FFh, an address given
 // twice, a line it cannot read and a line longer than 200 characters, and
-// names every divider register that is missing.
+// names every divider register that is missing. Text in UTF-16 (its mark
+// at the start) is refused in one line that says how to write it instead.
 #pragma once
 
 #include <cstdio>

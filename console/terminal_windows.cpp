@@ -68,6 +68,10 @@ bool drawn = false;
 
 // The scan code of the C key, for the Ctrl+C key record.
 constexpr WORD kCtrlCScanCode = 0x2E;
+// Enter: its character and scan code; and the line feed taken for it.
+constexpr char16_t kCarriageReturn = 13;
+constexpr char16_t kLineFeed = 10;
+constexpr uint8_t kEnterScanCode = 0x1C;
 
 bool Attached() { return screen != INVALID_HANDLE_VALUE; }
 
@@ -247,6 +251,23 @@ void OnExit() {
     PutConsoleBack();
 }
 
+// Wine's console in a Unix terminal takes its keys from the program's Unix
+// standard input: when that is not the terminal (then the standard input
+// is no console either), the console never gets a key, and the program
+// would wait for one for ever. A Windows console gets its keys from the
+// keyboard whatever the standard input is.
+bool noConsoleInput = false;
+
+bool UnderWine() {
+    HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool KeysCanArrive() {
+    if (UnderWine() && !IsConsole(::GetStdHandle(STD_INPUT_HANDLE))) noConsoleInput = true;
+    return !noConsoleInput;
+}
+
 // The console's own input event as the key queue holds it.
 InputEvent EventOf(const INPUT_RECORD& record) {
     InputEvent event;
@@ -257,6 +278,13 @@ InputEvent EventOf(const INPUT_RECORD& record) {
             event.pressed = key.bKeyDown != FALSE;
             event.character = static_cast<char16_t>(key.uChar.UnicodeChar);
             event.scanCode = static_cast<uint8_t>(key.wVirtualScanCode);
+            // A line feed (Ctrl+J, Ctrl+Enter, or Enter typed into a
+            // terminal that turns CR into LF before Wine's console takes it
+            // raw) is Enter, as it is on a POSIX terminal.
+            if (event.character == kLineFeed) {
+                event.character = kCarriageReturn;
+                event.scanCode = kEnterScanCode;
+            }
             event.leftAlt = (key.dwControlKeyState & LEFT_ALT_PRESSED) != 0;
             event.rightAlt = (key.dwControlKeyState & RIGHT_ALT_PRESSED) != 0;
             break;
@@ -287,7 +315,7 @@ bool StartConsole() {
     HANDLE input = OpenConsoleFile(L"CONIN$");
     if (input == INVALID_HANDLE_VALUE && ::AttachConsole(ATTACH_PARENT_PROCESS)) input = OpenConsoleFile(L"CONIN$");
     if (input == INVALID_HANDLE_VALUE) return false;
-    if (!::GetConsoleMode(input, &savedInputMode)) {
+    if (!::GetConsoleMode(input, &savedInputMode) || !KeysCanArrive()) {
         ::CloseHandle(input);
         return false;
     }
@@ -334,7 +362,10 @@ bool StartConsole() {
     return true;
 }
 
-const char* NoTerminalMessage() { return "gpsdo-dividers: no console to run in\n"; }
+const char* NoTerminalMessage() {
+    return noConsoleInput ? "gpsdo-dividers: no console input to read the keys from\n"
+                          : "gpsdo-dividers: no console to run in\n";
+}
 
 std::pair<int, int> RequestTerminalSize(int columns, int rows) {
     if (!Attached()) return {0, 0};

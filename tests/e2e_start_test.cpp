@@ -319,6 +319,22 @@ TEST(Keys, CtrlCDuringAnEntryDoesNothing) {
     EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "12 ")) << s.Dump();
 }
 
+// A line feed is Enter, as Ctrl+J and Ctrl+Enter send it, and as a terminal
+// sends Enter once it turns CR into LF (before Wine's console takes it raw).
+TEST(Keys, LineFeedIsEnter) {
+    Session s;
+    ASSERT_NO_FATAL_FAILURE(StartProgram(s));
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    s.Type("27\n");
+    ASSERT_TRUE(AtPrompt(s, kF2Prompt)) << s.Dump();
+    s.Type("74.25\n");
+    ASSERT_TRUE(AtPrompt(s, kInputPrompt)) << s.Dump();
+    s.Type("\n");
+    ASSERT_TRUE(s.WaitUntil([&] { return KeyPromptShown(s); }, e2e::kWaitMs)) << s.Dump();
+    EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "27 ")) << s.Dump();
+    EXPECT_NE(s.FindRow(std::string(kF2Prompt) + "74.25 "), 0) << s.Dump();
+}
+
 // Keys typed while the program is busy stay queued and are read in turn: two
 // whole passes and the Q that ends the run, typed at once at the first
 // prompt, end it with status 0 after the second report.

@@ -402,6 +402,118 @@ INSTANTIATE_TEST_SUITE_P(
                     RedirectCase{"into_a_pipe", "\"$0\" 2>&1 | head -c 1000 > \"$1\"", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// ---- standard input redirected ----
+
+class StandardInputRedirected : public testing::TestWithParam<RedirectCase> {};
+
+// Standard input is empty, closed or a file: the keys come from the terminal
+// itself (/dev/tty) as ever, and none are read from the file. Under Wine
+// the console takes its keys from the standard input, so it has none: the
+// program says so in one line and ends with status 1, instead of waiting for
+// keys that never come.
+TEST_P(StandardInputRedirected, KeysComeFromTheTerminalOrTheProgramSaysThereAreNone) {
+    TempFile file;
+    ASSERT_FALSE(file.path.empty());
+    {
+        std::ofstream keys(file.path, std::ios::binary);
+        keys << "1\r2\r3\rq";
+    }
+    e2e::LaunchOptions options;
+    options.command = {"/bin/sh", "-c", GetParam().script, e2e::ProgramPath(), file.path};
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    if (e2e::RunsUnderWine()) {
+        auto status = s.WaitForExit(kWaitMs);
+        ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+        EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+        const int row = s.FindRow("gpsdo-dividers: no console input to read the keys from");
+        EXPECT_NE(row, 0) << s.Dump();
+        EXPECT_EQ(s.FindRow("gpsdo-dividers", row + 1), 0) << s.Dump();
+        EXPECT_EQ(s.FindRow(kTitle), 0) << s.Dump();
+        return;
+    }
+    ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
+    ASSERT_NO_FATAL_FAILURE(CompleteFirstPass(s));
+    EXPECT_EQ(s.FindRow(std::string(kF1Prompt) + "1"), 0) << s.Dump();
+    s.Type("q");
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
+    EXPECT_EQ(LeftBehindProblems(s), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, StandardInputRedirected,
+    testing::Values(RedirectCase{"from_dev_null", "exec \"$0\" < /dev/null", true},
+                    RedirectCase{"closed", "exec \"$0\" 0<&-", true},
+                    RedirectCase{"from_a_file", "exec \"$0\" < \"$1\"", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- register text typed at the terminal ----
+
+// The known answers of the chip's reference manual (19.44 MHz in) as typed
+// lines, each ended by Enter.
+constexpr std::string_view kTypedRegisters =
+    "25, C0h\r31, 00h\r32, 00h\r33, 05h\r34, 00h\r35, 00h\r36, 09h\r"
+    "40, C0h\r41, 7Eh\r42, F3h\r43, 00h\r44, 05h\r45, 0Fh\r";
+
+struct TypedEndCase {
+    const char* name;
+    std::string typed;    // after kTypedRegisters; the end of input follows it
+    int status;
+    const char* message;  // a row of the screen holds it
+    bool consoleOnly;     // a Windows console's case (a POSIX terminal stops the job at Ctrl+Z)
+};
+
+void PrintTo(const TypedEndCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedRegisterText : public testing::TestWithParam<TypedEndCase> {};
+
+// `check --registers -` reads what is typed at the terminal up to the
+// terminal's end of input: Ctrl+D on a POSIX terminal; Ctrl+Z at the start
+// of a line, then Enter, at a Windows console. A Ctrl+Z inside a line is no
+// end there, only a character the line cannot hold.
+TEST_P(TypedRegisterText, EndsAtTheTerminalsEndOfInput) {
+    const TypedEndCase& c = GetParam();
+    if (c.consoleOnly && !e2e::RunsUnderWine()) GTEST_SKIP() << "Ctrl+Z is a Windows console's end of input";
+    std::string typed = std::string(kTypedRegisters) + c.typed;
+    e2e::TempFile keys;
+    ASSERT_FALSE(keys.path.empty());
+    e2e::LaunchOptions options;
+    if (e2e::RunsUnderWine()) {
+        // Typed into the console as key records: Wine's console in a
+        // terminal drops a Ctrl+Z typed there.
+        {
+            std::ofstream file(keys.path, std::ios::binary);
+            file << typed << "\x1a\r";
+        }
+        options.command = {e2e::WineCommand(), "cmd", "/c",
+                           e2e::WindowsPath(e2e::WindowsBuildFile("console_keys.exe")) + " " +
+                               e2e::WindowsPath(keys.path) + " & " +
+                               e2e::WindowsPath(e2e::WindowsBuildFile("gpsdo-dividers.exe")) +
+                               " check --fin 19.44 --registers -"};
+    } else {
+        options.command = {e2e::ProgramPath(), "check", "--fin", "19.44", "--registers", "-"};
+    }
+    Session s;
+    ASSERT_TRUE(s.Start(options)) << s.Error();
+    if (!e2e::RunsUnderWine()) {
+        s.Type(typed);
+        s.Type("\x04");
+    }
+    auto status = s.WaitForExit(kWaitMs);
+    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    EXPECT_TRUE(status->exited && status->code == c.status) << status->Describe() << "\n" << s.Dump();
+    EXPECT_NE(s.FindRow(c.message), 0) << s.Dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, TypedRegisterText,
+    testing::Values(TypedEndCase{"all_lines", "", 0, "Every rule holds.", false},
+                    TypedEndCase{"ctrl_z_inside_a_line", "ab\x1a\r", 2,
+                                 "\"ab\\x1A\": not \"address, value\"", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // ---- no terminal at all ----
 
 // Started without a controlling terminal (a new session), standard input

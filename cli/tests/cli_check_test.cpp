@@ -300,6 +300,10 @@ TEST_P(CheckBadRegisters, ExitTwoNamingLineAndFault) {
     for (unsigned char c : r.err) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7f)) << int(c);
 }
 
+const char* const kUtf16Message =
+    "standard input: the text is UTF-16; write it as ASCII or UTF-8 (in PowerShell: ... | Out-File -Encoding "
+    "ascii dividers.txt)";
+
 std::string KnownWith(const std::string& from, const std::string& to) {
     std::string t = kKnown;
     t.replace(t.find(from), from.size(), to);
@@ -322,7 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadTextCase{KnownWith("41, 7Eh", "41, -1"), "the value is not a number"},
         BadTextCase{KnownWith("41, 7Eh", "41, \x1b]0;x\x07"), "\"41, \\x1B]0;x\\x07\""},
         BadTextCase{KnownWith("41, 7Eh", "41, " + std::string(300, '0') + "7Eh"), "longer than 200 characters"},
-        BadTextCase{std::string("25, C0h\n\0\0\0", 11), "standard input:2:"}));
+        BadTextCase{std::string("25, C0h\n\0\0\0", 11), "standard input:2:"},
+        // UTF-16, as Windows PowerShell 5.1 writes with > and Out-File, either byte order.
+        BadTextCase{std::string("\xFF\xFE#\0 \0g\0p\0s\0\r\0\n\0", 14), kUtf16Message},
+        BadTextCase{std::string("\xFE\xFF\0#\0 \0g\0p\0s\0\r\0\n", 14), kUtf16Message}));
 
 TEST(CheckRegisters, ReadsAFileByItsName) {
     cli_test::TempFile file;
@@ -342,6 +349,33 @@ TEST(CheckRegisters, ReadsAFileByItsName) {
     auto dir = Program({"check", "--fin", "19.44", "--registers", "/"});
     EXPECT_EQ(dir.status, 2);
     EXPECT_NE(dir.err.find("gpsdo-dividers: "), std::string::npos) << dir.err;
+}
+
+// A UTF-16 file by its name: the same one line, naming the file.
+TEST(CheckRegisters, Utf16FileIsNamedAsSuch) {
+    cli_test::TempFile file;
+    std::string utf16 = "\xFF\xFE";
+    for (char c : kKnown) utf16 += std::string{c, '\0'};
+    file.Write(utf16);
+    auto r = Program({"check", "--fin", "19.44", "--registers", file.path()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "gpsdo-dividers: " + file.path() +
+                         ": the text is UTF-16; write it as ASCII or UTF-8 (in PowerShell: ... | Out-File -Encoding "
+                         "ascii dividers.txt)\n");
+}
+
+// On Windows the names of devices (CON, NUL, COM1, ...) name them in every
+// folder and with any extension: none is a register file, and none is read
+// (CON would wait for typing at the console).
+TEST(CheckRegisters, WindowsDeviceNamesAreNoRegisterFiles) {
+    if (!cli_test::UnderEmulator()) GTEST_SKIP() << "device names are Windows's";
+    for (const std::string name : {"CON", "nul", "con.txt", "COM1", "Conin$"}) {
+        auto r = Program({"check", "--fin", "19.44", "--registers", name});
+        EXPECT_EQ(r.status, 2) << name;
+        EXPECT_EQ(r.out, "") << name;
+        EXPECT_EQ(r.err, "gpsdo-dividers: --registers: " + name + ": a device, not a register file\n");
+    }
 }
 
 // A file name outside ASCII is opened by its name on every system and shown

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/tests/program.h"
@@ -33,7 +34,14 @@ TEST_P(SameOutput, SameBytesAndStatusAsThisBuild) {
     const SameCase& c = GetParam();
     std::vector<std::string> argv = {GPSDO_PROGRAM};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
-    const cli_test::Result expected = cli_test::RunArgv(argv, c.input);
+    cli_test::Result expected = cli_test::RunArgv(argv, c.input);
+    // The one difference on purpose: Windows has no man, so --help points
+    // to the README of the release archive instead.
+    if (c.args == std::vector<std::string>{"--help"} && std::string_view(other).ends_with(".exe")) {
+        const std::string man = "man gpsdo-dividers";
+        if (auto at = expected.out.find(man); at != std::string::npos)
+            expected.out.replace(at, man.size(), "and README.md\n(in the release archive, beside gpsdo-dividers.exe)");
+    }
     const cli_test::Result r = cli_test::Program(c.args, c.input);
     EXPECT_EQ(r.status, expected.status);
     // Whole texts compared; on a difference the first differing byte says
@@ -80,5 +88,33 @@ INSTANTIATE_TEST_SUITE_P(
         SameCase{{"plan", "10", "125"}},
         SameCase{{"check", "--fin", "10", "--registers", "/nonexistent/registers.txt"}},
         SameCase{{"frobnicate"}}));
+
+// The errors of files that cannot be read, in this build's words: a name
+// that names nothing (a wildcard among them, which no Windows file name
+// holds), a path through a file, a folder, standard input closed. $0 is a
+// file.
+class SameFileErrors : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SameFileErrors, SameMessageAndStatusAsThisBuild) {
+    const char* other = std::getenv("GPSDO_TEST_PROGRAM");
+    if (!other || !*other) GTEST_SKIP() << "no other build to compare with (set GPSDO_TEST_PROGRAM)";
+    cli_test::TempFile file;
+    auto run = [&](const std::vector<std::string>& program) {
+        std::vector<std::string> argv = {"/bin/sh", "-c", "\"$@\" check --fin 10 " + GetParam(), file.path()};
+        argv.insert(argv.end(), program.begin(), program.end());
+        return cli_test::RunArgv(argv);
+    };
+    const cli_test::Result expected = run({GPSDO_PROGRAM});
+    const cli_test::Result r = run(cli_test::ProgramCommand());
+    EXPECT_EQ(expected.status, 2) << expected.err;
+    EXPECT_EQ(r.status, expected.status);
+    EXPECT_EQ(r.out, expected.out);
+    EXPECT_EQ(r.err, expected.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SameFileErrors,
+                         ::testing::Values("--registers '*.txt'", "--registers /nonexistent/registers.txt",
+                                           "--registers \"$0/registers.txt\"", "--registers .",
+                                           "--registers - 0<&-"));
 
 }  // namespace
