@@ -476,6 +476,7 @@ class TypedRegisterText : public testing::TestWithParam<TypedEndCase> {};
 TEST_P(TypedRegisterText, EndsAtTheTerminalsEndOfInput) {
     const TypedEndCase& c = GetParam();
     if (c.consoleOnly && !e2e::RunsUnderWine()) GTEST_SKIP() << "Ctrl+Z is a Windows console's end of input";
+    if (!e2e::kProgramHasCommandLine) GTEST_SKIP() << "built without the command line";
     std::string typed = std::string(kTypedRegisters) + c.typed;
     e2e::TempFile keys;
     ASSERT_FALSE(keys.path.empty());

@@ -70,6 +70,13 @@ std::string ProgramPath();
 // terminal's default colours, which the harness reads back as 7 and 0.
 // Everything the tests wait for may take kWineTimeScale times as long.
 bool RunsUnderWine();
+// The program under test has its command line (plan, check): a build of the
+// interactive planner alone says in one line that it is missing.
+#ifdef GPSDO_E2E_COMMAND_LINE
+inline constexpr bool kProgramHasCommandLine = true;
+#else
+inline constexpr bool kProgramHasCommandLine = false;
+#endif
 inline constexpr int kWineTimeScale = 6;
 // Under Wine: the wine command, a file of the Windows build's folder, and a
 // path as the Windows programs see it (drive Z: is the root).
