@@ -1,10 +1,12 @@
-# cmake -DSOURCE=web -DENGINE=gpsdo-dividers-engine.js -DOUT=gpsdo-dividers.html -P assemble.cmake
+# cmake -DSOURCE=web -DENGINE=gpsdo-dividers-engine.js -DOUT=gpsdo-dividers.html -DVERSION=1.0
+#       -P assemble.cmake
 #
 # One HTML file from page.html: its CSS, its script, the worker's script
 # and the engine (Emscripten's script with the WebAssembly inlined) put in
-# place of @STYLE@, @SCRIPT@, @WORKER@ and @ENGINE@.
+# place of @STYLE@, @SCRIPT@, @WORKER@ and @ENGINE@, the version in place of
+# @VERSION@.
 cmake_minimum_required(VERSION 3.25)
-foreach(var SOURCE ENGINE OUT)
+foreach(var SOURCE ENGINE OUT VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "assemble.cmake needs -D${var}=...")
   endif()
@@ -29,6 +31,10 @@ foreach(part script worker engine)
   endif()
 endforeach()
 
+if(NOT VERSION MATCHES "^[0-9A-Za-z.+~-]+$")
+  message(FATAL_ERROR "assemble.cmake: \"${VERSION}\" is not a version")
+endif()
+string(REPLACE "@VERSION@" "${VERSION}" page "${page}")
 # The engine last: nothing is looked for in it.
 string(REPLACE "@STYLE@" "${style}" page "${page}")
 string(REPLACE "@SCRIPT@" "${script}" page "${page}")
