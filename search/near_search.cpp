@@ -71,19 +71,28 @@
 //     next to the window's edges; EdgeSearch takes them, and for each the
 //     dividers that can still enter, in place of steps 2 to 5 (its comment
 //     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
-//     many).
+//     many). It offers each VCO's plans as it meets it, so that the bound
+//     falls on the way and the walk from the edge ends after the few VCOs
+//     within the final bound.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
 // when one output cannot reach the window and E is its least error, the
-// plans of that error differ in the other output's divider alone. A tie
+// plans of that error differ in the other output's divider alone. That
+// least error is the miss of the window's edge, or, when no VCO with an
+// input setting lies on the edge, the error at the VCO nearest it that has
+// one (EdgePlateau): in rationals those plans are offered at once, and once
+// E equals it the N1_HS is done. A tie
 // costs no more than a worse plan: it is ranked in integers against the
 // worst kept plan and dropped at its first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
-// seed (Seed): when few NC2_LS put T2 in the window, the NC1_LS nearest
-// each of those T2 first, however far the walk of step 2 would go to meet
-// them; then a first pass with the two NC2_LS nearest the ideal one for
+// seed (Seed): the NC1_LS nearest a few T2 first (every T2 in the window
+// when there are few, else those at its ends and middle, or when none is
+// inside, the nearest on each side), however far the walk of step 2 would
+// go to meet them: without it, when the T2 crowd at one end of the window,
+// that walk starts from the middle and each NC1_LS on the way fills the
+// list with plans only slightly better than the last; then a first pass with the two NC2_LS nearest the ideal one for
 // each NC1_LS
 // (for any VCO no other NC2_LS gives a smaller error, so this pass already
 // finds the least error and brings E down to it); then a second pass over
@@ -714,11 +723,28 @@ private:
         const Rational unit2 = n1 * F2_;
         const i64 lo = FirstIndexReaching(r_.vcoMin, unit2);
         const i64 hi = NcIndexAtOrBelow(r_.vcoMax / unit2, ncTop_);
-        if (lo > hi || hi - lo >= 32) return;
-        for (i64 i = lo; i <= hi; ++i) {
+        std::vector<i64> nc2s;
+        if (lo <= hi && hi - lo < 32) {
+            for (i64 i = lo; i <= hi; ++i) nc2s.push_back(i);
+        } else if (lo <= hi) {
+            // Many: those at the window's two ends and the two nearest its
+            // middle. The walk of step 2 starts from the middle for T1,
+            // which may be far from every T2 when these crowd at one end.
+            const i64 mid = std::clamp<i64>(NcIndexAtOrBelow(r_.vcoMid / unit2, ncTop_), lo, hi);
+            nc2s = {lo, hi, mid, std::min(mid + 1, hi)};
+        } else {
+            // None: the nearest below the window and the nearest above it,
+            // whose plans at the window's edge have the least F2 error.
+            nc2s = {hi, lo};
+        }
+        std::vector<i64> seeded;
+        for (i64 i : nc2s) {
+            if (i < 0 || i > i64{ncTop_}) continue;
             const i64 nearest = NcIndexAtOrBelow(Integer(NcValue(static_cast<std::uint32_t>(i))) * F2_ / F1_, ncTop_);
             for (i64 index : {nearest, nearest + 1}) {
                 if (index < 0 || index > i64{ncTop_}) continue;
+                if (std::find(seeded.begin(), seeded.end(), index) != seeded.end()) continue;
+                seeded.push_back(index);
                 const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(index));
                 if (Nc1WithinBound(n1, nc1)) SearchNc2(n1, nc1, Pass::NearestNc2);
             }
@@ -784,6 +810,18 @@ private:
             }
         };
         if (edgeCovers()) return;
+        // The same plateau as below, at the VCO of a plan nearest the edge
+        // when none lies on it: taken at once in rationals, which have no
+        // edge search.
+        const Rational* plateau = nullptr;
+        Rational plateauVco;
+        if constexpr (!kFixed) {
+            if (Sign(miss2) > 0) plateau = EdgePlateau(n1, plateauVco);
+            if (plateau != nullptr) {
+                Nc1Plateau(n1, plateauVco, *plateau);
+                if (BoundIs(*plateau)) return;
+            }
+        }
         // Step 2: NC1_LS outward from the middle of the window.
         const Rational centre = r_.vcoMid / (n1 * F1_);
         i64 down = NcIndexAtOrBelow(centre, ncTop_);
@@ -793,7 +831,11 @@ private:
         while (downAlive || upAlive) {
             if (edgeOpen && edgeCovers()) return;
             if (Sign(miss2) > 0 && BoundIs(miss2)) {
-                Nc1Plateau(n1, miss2);
+                Nc1Plateau(n1, n1 * F2_ < r_.vcoMin ? r_.vcoMin : r_.vcoMax, miss2);
+                return;
+            }
+            if (plateau != nullptr && BoundIs(*plateau)) {
+                Nc1Plateau(n1, plateauVco, *plateau);
                 return;
             }
             const bool takeDown = downAlive && (fromDown || !upAlive);
@@ -814,15 +856,17 @@ private:
     }
 
     // No NC2_LS brings T2 into the window with this N1_HS, and the worst
-    // kept error is exactly the least F2 error there is, `miss2`: that of
-    // the NC2_LS nearest the window at the window's edge. A plan of this
-    // N1_HS can then enter the list only with that error, so at that edge
-    // VCO and with that NC2_LS, and only if F1 is within `miss2` there.
-    // Those plans differ in NC1_LS alone, which ranks the lower first: the
-    // first `count` such NC1_LS are all that can be listed.
-    void Nc1Plateau(std::uint32_t n1, const Rational& miss2) {
+    // kept error is exactly `miss2`, the F2 error at `edge` of the NC2_LS
+    // nearest the window: `edge` is the window's edge nearest the T2, or
+    // the VCO of a plan nearest that edge (EdgePlateau). Every plan of this
+    // N1_HS has a VCO at or beyond `edge` from the T2 and an NC2_LS whose T2
+    // is no nearer, so an F2 error of at least `miss2`, equal only at that
+    // VCO and with that NC2_LS; such a plan can enter the list only if F1
+    // is within `miss2` there. Those plans differ in their input settings
+    // (one VCO) and in NC1_LS, which ranks the lower first within each
+    // setting: the first `count` such NC1_LS are all that can be listed.
+    void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2) {
         const bool below = n1 * F2_ < r_.vcoMin;
-        const Rational& edge = below ? r_.vcoMin : r_.vcoMax;
         const std::uint32_t nc2 = below ? NcValue(ncTop_) : 1;
         const Rational unit = n1 * F1_;
         std::size_t taken = 0;
@@ -833,6 +877,60 @@ private:
             SearchVco(n1, nc1, nc2);
             ++taken;
         }
+    }
+
+    // For an N1_HS with no NC2_LS putting T2 in the window, all T2 on one
+    // side of it: the F2 error at the VCO of a plan nearest the window's
+    // edge on that side, with the NC2_LS nearest it (the least F2 error any
+    // plan of this N1_HS has), and that VCO; nullptr when no such VCO was
+    // found within a bounded walk.
+    const Rational* EdgePlateau(std::uint32_t n1, Rational& vco) {
+        const bool below = n1 * F2_ < r_.vcoMin;
+        const int side = below ? 0 : 1;
+        if (!edgeVcoSought_[side]) {
+            edgeVcoSought_[side] = true;
+            edgeVcoFound_[side] = FindEdgeVco(below, edgeVco_[side]);
+        }
+        if (!edgeVcoFound_[side]) return nullptr;
+        vco = edgeVco_[side];
+        const Rational unit2 = n1 * F2_;
+        const Rational t2 = below ? Rational(unit2 * Integer(NcValue(ncTop_))) : unit2;
+        plateauError_ = below ? Rational(vco / t2 - 1) : Rational(1 - vco / t2);
+        return &plateauError_;
+    }
+
+    // The lowest (below) or highest VCO of the window that has an input
+    // setting: the Farey walk of step 4 from that edge inwards, with its
+    // run skip, until a fraction with a setting; false when it takes long.
+    bool FindEdgeVco(bool below, Rational& vco) const {
+        constexpr int kSteps = 1 << 20;
+        const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+        const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+        i64 a, b, c, d;
+        FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
+        CursorF s = below ? CursorF{c, d, a, b, false, {}} : CursorF{a, b, c, d, false, {}};
+        if (below && Rational(a, b) == edge) {
+            const i64 k = (nHi_ + d) / b;  // a/b itself, after the fraction before it
+            s = CursorF{a, b, k * a - c, k * b - d, false, {}};
+        }
+        for (int step = 0; step < kSteps; ++step) {
+            if (s.p <= 0) return false;
+            const Rational x(s.p, s.q);  // reduced: a Farey fraction
+            if (below ? x > far : x < far) return false;
+            if (HasInputSetting(s.p, s.q)) {
+                vco = FIN_ * x;
+                return true;
+            }
+            const i64 k = (nHi_ + s.nq) / s.q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
+        }
+        return false;
     }
 
     // Step 2's test: T1 in [VCOmin / (1 + E), VCOmax / (1 - E)].
@@ -1293,17 +1391,12 @@ private:
         // (none puts T inside): each side's VCOs, walked from its edge.
         const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
         const i64 aboveIndex = belowIndex + 1;
-        std::vector<std::pair<i64, i64>> sides[2];
         for (int side = 0; side < 2; ++side) {
             const i64 near = side == 0 ? belowIndex : aboveIndex;
             if (near < 0 || near > i64{ncTop_}) continue;
-            if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, sides[side])) {
-                return false;
-            }
-        }
-        for (int side = 0; side < 2; ++side) {
-            const i64 near = side == 0 ? belowIndex : aboveIndex;
-            for (const auto& [p, q] : sides[side]) {
+            // Each VCO's plans are offered as soon as the walk meets it, so
+            // that the bound falls on the way and the walk ends early.
+            auto offer = [&](i64 p, i64 q) {
                 for (i64 i = near; i >= 0 && i <= i64{ncTop_}; i += side == 0 ? -1 : 1) {
                     const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                     const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
@@ -1311,29 +1404,38 @@ private:
                     if (E == nullptr || Compare(eOut, *E) > 0) break;
                     OfferInner(n1, outer, p, q, eOut, outerIsF2);
                 }
+            };
+            if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
+                return false;
             }
         }
         return true;
     }
 
     // The VCOs FIN x p/q of the window with an input setting whose
-    // eNear is within E, from the edge inwards; false when there are many.
-    bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, std::vector<std::pair<i64, i64>>& out) {
+    // eNear is within E, from the edge inwards, each handed to `offer`;
+    // false when there are many.
+    template <class Offer>
+    bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, Offer& offer) {
         constexpr std::size_t kMost = 256;
         constexpr int kSteps = 1 << 16;
         const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
         i64 a, b, c, d;
         FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
-        // 0: within E, kept when it has an input setting; 1: past E or out
-        // of the window, the walk is over; 2: too many.
+        // 0: within E, offered when it has an input setting; 1: past E or
+        // out of the window, the walk is over; 2: too many.
+        std::size_t taken = 0;
+        std::pair<i64, i64> last(0, 0);
         auto take = [&](i64 p, i64 q) {
             if (!InWindow(p, q)) return 1;
             const Frac* E = Bound();
             if (E == nullptr) return 2;
             if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
             if (HasInputSetting(p, q)) {
-                if (out.size() == kMost) return 2;
-                out.emplace_back(p, q);
+                if (taken == kMost) return 2;
+                ++taken;
+                last = {p, q};
+                offer(p, q);
             }
             return 0;
         };
@@ -1345,7 +1447,7 @@ private:
             for (std::size_t k = 0; k < n; ++k) {
                 const ListedVco& v = vcos_[below ? k : n - 1 - k];
                 const std::pair<i64, i64> vco(static_cast<i64>(v.p), v.q);
-                if (!out.empty() && out.back() == vco) continue;  // the same N31 and N2_HS x N2_LS
+                if (taken != 0 && last == vco) continue;  // the same N31 and N2_HS x N2_LS
                 if (const int t = take(vco.first, vco.second); t != 0) return t == 1;
             }
             return true;
@@ -1901,6 +2003,9 @@ private:
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;  // by N1_HS: covered by EdgeSearch
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
+    bool edgeVcoSought_[2] = {false, false}, edgeVcoFound_[2] = {false, false};
+    Rational edgeVco_[2];    // FindEdgeVco's, from below and from above
+    Rational plateauError_;  // EdgePlateau's
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
     long double shiftScale64_ = 1;  // 2^shift64_
