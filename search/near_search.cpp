@@ -51,7 +51,11 @@
 //     The walk passes a run of fractions in arithmetic progression in one
 //     step when none of them before the one it stops at has an input
 //     setting (SkipRun says why they have none): points without a plan
-//     are all the walk skips, so it offers the same plans.
+//     are all the walk skips, so it offers the same plans. In rationals it
+//     also passes, one by one, points without an input setting that long
+//     double shows clearly within the bound: such a point offers nothing,
+//     and walking past it can only take the walk further, never stop it
+//     short.
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
@@ -1284,7 +1288,8 @@ private:
     // The fractions before the first such t have no plan at all, so the
     // walk moves straight to it (or to the run's end): the same walk,
     // without the points that hold nothing. True when it moved the cursor.
-    bool SkipRun(CursorF& s) const {
+    template <class Cursor>
+    bool SkipRun(Cursor& s) const {
         const i64 C = s.p - s.np, D = s.q - s.nq;
         if (D <= 0) return false;
         const i64 T = (nHi_ - s.q) / D;
@@ -1813,6 +1818,40 @@ private:
         }
         i64 a, b, c, d;
         FareyBracket(Num(r), Den(r), nHi_, a, b, c, d);
+        // A point without an input setting offers nothing; it matters only
+        // as the place where its side may stop. One clearly inside the
+        // window and clearly within the bound of this moment in long double
+        // (by the margin of QuickTest; the bound can only fall, so a side
+        // may walk on further than it must, never stop short) is passed
+        // without its exact error.
+        const bool quick = quickUsable_ && BoundLong();
+        long double tloL = 0, thiL = 0, withinL = 0;
+        if (quick) {
+            const long double t1l = static_cast<long double>(n1) * nc1 * F1l_;
+            const long double t2l = static_cast<long double>(n1) * nc2 * F2l_;
+            tloL = t1l < t2l ? t1l : t2l;
+            thiL = t1l < t2l ? t2l : t1l;
+            withinL = boundL_ * (1 - 1e-12L) - 1e-16L;
+        }
+        auto passable = [&](const Cursor& s) {
+            if (!quick || s.p <= 0 || HasInputSetting(s.p, s.q)) return false;
+            const long double v = FINl_ * (static_cast<long double>(s.p) / s.q);
+            if (!(v > vMinl_ * (1 + 1e-15L) && v < vMaxl_ * (1 - 1e-15L))) return false;
+            const long double above = v / tloL - 1, below = 1 - v / thiL;
+            return (above > below ? above : below) < withinL;
+        };
+        auto advance = [&](Cursor& s) {
+            // The next fraction of the sequence, away from V* (past a run
+            // without input settings, as in integers).
+            const i64 k = (nHi_ + s.nq) / s.q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
+        };
         Cursor lower{a, b, c, d, false, {}, {}};
         Cursor upper{c, d, a, b, false, {}, {}};
         Load(lower);
@@ -1824,13 +1863,8 @@ private:
                 continue;
             }
             if (includeExact_ || Sign(s.g) != 0) Emit(s, n1, nc1, nc2);
-            // The next fraction of the sequence, away from V*.
-            const i64 k = (nHi_ + s.nq) / s.q;
-            const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
-            s.np = s.p;
-            s.nq = s.q;
-            s.p = p;
-            s.q = q;
+            advance(s);
+            while (passable(s)) advance(s);
             Load(s);
         }
         return true;
