@@ -804,7 +804,12 @@ private:
             if constexpr (kFixed) {
                 if (!edgeOpen || Bound() == nullptr) return false;
                 edgeOpen = false;
-                if ((edgeF2Open && EdgeSearch(n1, true)) || (edgeF1Open && EdgeSearch(n1, false))) {
+                // When both miss, the one that misses by more first: its
+                // few dividers within E are the outer ones, and the other
+                // output's, nearly all of one error, the inner run.
+                const bool f1First = edgeF1Open && edgeF2Open && leastMiss_[2 * n1] > leastMiss_[2 * n1 + 1];
+                if (f1First ? EdgeSearch(n1, false) || EdgeSearch(n1, true)
+                            : (edgeF2Open && EdgeSearch(n1, true)) || (edgeF1Open && EdgeSearch(n1, false))) {
                     edgeDone_[n1] = true;
                     return true;
                 }
