@@ -86,9 +86,9 @@
 // least error is the miss of the window's edge, or, when no VCO with an
 // input setting lies on the edge, the error at the VCO nearest it that has
 // one (EdgePlateau): in rationals those plans are offered at once, and once
-// E equals it the N1_HS is done. A tie
-// costs no more than a worse plan: it is ranked in integers against the
-// worst kept plan and dropped at its first key that loses.
+// E equals it the N1_HS is done. A tie costs no more than a worse plan: it
+// is ranked in integers against the worst kept plan and dropped at its
+// first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
 // seed (Seed): the NC1_LS nearest a few T2 first (every T2 in the window
@@ -96,16 +96,40 @@
 // inside, the nearest on each side), however far the walk of step 2 would
 // go to meet them: without it, when the T2 crowd at one end of the window,
 // that walk starts from the middle and each NC1_LS on the way fills the
-// list with plans only slightly better than the last; then a first pass with the two NC2_LS nearest the ideal one for
-// each NC1_LS
-// (for any VCO no other NC2_LS gives a smaller error, so this pass already
-// finds the least error and brings E down to it); then a second pass over
+// list with plans only slightly better than the last; then a first pass
+// with the two NC2_LS nearest the ideal one for each NC1_LS (for any VCO
+// no other NC2_LS gives a smaller error, so this pass already finds the
+// least error and brings E down to it); then a second pass over
 // everything else. The second pass leaves out those two NC2_LS of each
 // NC1_LS: the first pass offered every plan of theirs that could enter
 // the list then, and the bound has only fallen since (an NC1_LS the first
 // pass did not reach, or left to a plateau cut, has no plan within the
 // bound at all, or none the cut did not offer). A plan met twice (a plateau
 // cut meets plans of the walk again) is kept once.
+//
+// What the work grows with. Step 1 takes 8 N1_HS. Step 2 visits, for each,
+// the NC1_LS whose T1 lies within E of the window: at most 2^19, each a
+// few double operations; step 3, for each, the NC2_LS within E of that T1,
+// of which the first pass takes two. What costs is the VCO walk of each
+// triple (steps 4 to 6) and the plans it offers: the walk runs over the
+// VCOs with a plan whose error is within the E of that moment, so its
+// length is set by how far E still lies above its final value. The seeds
+// and the edge search bring E to within a few times its final value after
+// a few triples: the seeds take the pairs of dividers that put T1 next to
+// a T2 wherever the T2 lie, and where one output cannot reach the window
+// at all, the edge search offers the plans at the edge VCOs as soon as the
+// list is first full, so that the bound is the final one from there on. From then
+// on a triple is walked only when its V* is within E (BeyondInLongDouble),
+// and its walk offers only plans of error within a few times the final
+// one. The runs of fractions without a plan are passed in one step (step
+// 4), or, with few N31, never met (step 6). The work is then about the
+// number of (N1_HS, NC1_LS) pairs in the window (a few hundred thousand
+// double tests) plus, for each plan within the final E that is not cut
+// by the plateaus, one ranking against the worst kept. Where many triples
+// tie exactly at E (outputs a rounding apart), each of them is still
+// walked once to see that its plans rank below: cheap in integers, a few
+// microseconds each in arbitrary precision, which is what long inputs of
+// that kind cost.
 //
 // Arithmetic. Every comparison that decides is exact. With F1 / FIN = u1/v1
 // and F2 / FIN = u2/v2 in lowest terms, a VCO FIN x p/q and D = N1 x NC
