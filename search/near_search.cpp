@@ -1425,19 +1425,27 @@ private:
         // (none puts T inside): each side's VCOs, walked from its edge.
         const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
         const i64 aboveIndex = belowIndex + 1;
+        constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
+        std::size_t offered = 0;
         for (int side = 0; side < 2; ++side) {
             const i64 near = side == 0 ? belowIndex : aboveIndex;
             if (near < 0 || near > i64{ncTop_}) continue;
             // Each VCO's plans are offered as soon as the walk meets it, so
             // that the bound falls on the way and the walk ends early.
+            // False when the outer dividers within E are many (the
+            // plans then lie about the inside of the window, not at its
+            // edge: both outputs miss it, by errors of a balance).
             auto offer = [&](i64 p, i64 q) {
                 for (i64 i = near; i >= 0 && i <= i64{ncTop_}; i += side == 0 ? -1 : 1) {
                     const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                     const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                     const Frac* E = Bound();
                     if (E == nullptr || Compare(eOut, *E) > 0) break;
+                    if (offered == kMostOffered) return false;
+                    ++offered;
                     OfferInner(n1, outer, p, q, eOut, outerIsF2);
                 }
+                return true;
             };
             if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
                 return false;
@@ -1448,7 +1456,7 @@ private:
 
     // The VCOs FIN x p/q of the window with an input setting whose
     // eNear is within E, from the edge inwards, each handed to `offer`;
-    // false when there are many.
+    // false when there are many, or when `offer` gives up.
     template <class Offer>
     bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, Offer& offer) {
         constexpr std::size_t kMost = 256;
@@ -1469,7 +1477,7 @@ private:
                 if (taken == kMost) return 2;
                 ++taken;
                 last = {p, q};
-                offer(p, q);
+                if (!offer(p, q)) return 2;
             }
             return 0;
         };

@@ -283,6 +283,10 @@ TEST(NearestPlans, OutputsNearASmallRatioAtTheEdgeAgreeWithEveryPlanEnumerated) 
         {shortOf * 6 / 5, shortOf, Rational(997), 25},
         {below, Rational(33), Rational(997), 25},  // the other way round
         {barely, Rational(331, 10), Rational(9'990), 40},
+        // Both out of reach with N1_HS 11, F1 above and F2 below: the
+        // plans lie where the two misses balance, inside the window.
+        {Rational(2'600), Rational(26), Rational(997), 30},
+        {Rational(2'600), Rational(26), Rational(9'400), 10},
     };
     for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, std::nullopt, Small());
 }
