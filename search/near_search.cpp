@@ -537,6 +537,17 @@ public:
         // input setting; with only a few N31 (a reference of a few kHz) the
         // sequence is short and nearly every fraction has one.
         scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024 && nHi_ >= 16;
+        // The window narrowed to the VCOs that have an input setting: the
+        // lowest and the highest of them (FindEdgeVco). Every plan has its
+        // VCO between the two, so every step below holds for the narrower
+        // window as it does for the chip's, and no walk passes the
+        // fractions without a plan that may lie next to the edges (with few
+        // N31 near the largest, a run of tens of thousands of them).
+        Rational lowest, highest;
+        if (FindEdgeVco(true, lowest) && FindEdgeVco(false, highest) && lowest <= highest) {
+            r_.vcoMin = lowest;
+            r_.vcoMax = highest;
+        }
         vMinOverFin_ = r_.vcoMin / FIN_;
         F1d_ = ToDouble(F1_);
         F2d_ = ToDouble(F2_);
@@ -551,6 +562,9 @@ public:
         vMaxl_ = ToLong(r_.vcoMax);
         return true;
     }
+
+    // The ranges of the search, with the window Prepare narrowed.
+    const SearchRanges& Ranges() const { return r_; }
 
     // The largest p, q, D and N2_HS the search can form (FixedTermsOf).
     void Extents(u64& pMax, u64& qMax, u64& dMax, u64& hMax) const {
@@ -932,11 +946,55 @@ private:
         return &plateauError_;
     }
 
+    // The same for a few N31, where settings are sparse among the Farey
+    // fractions: for each N31 and N2_HS, the least (or largest) even N2_LS
+    // in range that puts the VCO in the window, the lowest (or highest) of
+    // those VCOs FIN x N2_HS x N2_LS / N31.
+    bool ScanEdgeVco(bool below, Rational& vco) const {
+        const Rational w = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+        const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+        bool found = false;
+        u64 bestM = 0, bestN = 1;  // the best h x l / N31 so far
+        const Integer most(u64{r_.N2LsMax});
+        for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+            const Integer t = Num(w) * Integer(static_cast<u64>(n31));
+            for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+                const Integer den = Den(w) * Integer(u64{h});
+                Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
+                if (below) {
+                    if (l < 2) l = 2;
+                    if (l > most) continue;
+                } else {
+                    if (l > most) l = most;
+                    if (l < 2) continue;
+                }
+                u64 even = ToU64(l);
+                if (even % 2 != 0) even = below ? even + 1 : even - 1;
+                if (even < 2 || even > r_.N2LsMax) continue;
+                const u64 m = u64{h} * even;
+                const bool better = !found || (below ? u128(m) * bestN < u128(bestM) * u64(n31)
+                                                     : u128(m) * bestN > u128(bestM) * u64(n31));
+                if (better) {
+                    found = true;
+                    bestM = m;
+                    bestN = static_cast<u64>(n31);
+                }
+            }
+        }
+        if (!found) return false;
+        Rational reduced{Integer(bestM), Integer(bestN)};
+        Canonicalize(reduced);
+        if (below ? reduced > far : reduced < far) return false;
+        vco = FIN_ * reduced;
+        return true;
+    }
+
     // The lowest (below) or highest VCO of the window that has an input
     // setting: the Farey walk of step 4 from that edge inwards, with its
     // run skip, until a fraction with a setting; false when it takes long.
     bool FindEdgeVco(bool below, Rational& vco) const {
-        constexpr int kSteps = 1 << 20;
+        if (nHi_ - nLo_ < 4096) return ScanEdgeVco(below, vco);
+        constexpr int kSteps = 1 << 17;
         const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
         const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
         i64 a, b, c, d;
@@ -2035,7 +2093,7 @@ private:
     const Rational F1_;
     const Rational F2_;
     const Rational FIN_;
-    const SearchRanges& r_;
+    SearchRanges r_;  // the VCO window narrowed by Prepare
     const std::size_t count_;
     const std::optional<Rational> maxError_;
     const bool includeExact_;
@@ -2095,7 +2153,8 @@ std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Ratio
         const std::optional<Rational> maxQ =
             maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt;
         if (const std::optional<FixedTerms> terms =
-                FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), ranges, maxQ, pMax, qMax, dMax, hMax)) {
+                FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), fixed.Ranges(), maxQ, pMax, qMax, dMax,
+                             hMax)) {
             fixed.UseTerms(*terms);
             return fixed.Run();
         }
