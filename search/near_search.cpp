@@ -2030,8 +2030,40 @@ private:
         c.plan.N1_HS = n1;
         c.plan.NC1_LS = nc1;
         c.plan.NC2_LS = nc2;
+        // In long double first, with the margin of QuickTest: the error
+        // grows on each side of V* (clamped into the window), so when the
+        // four even values around the one nearest it (wide enough for any
+        // rounding) all miss the bound or lie outside the window, every
+        // other value does too.
+        const bool quick = quickUsable_;
+        long double tloL = 0, thiL = 0, limitL = 0, vStarL = 0;
+        if (quick) {
+            const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+            const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+            tloL = t1 < t2 ? t1 : t2;
+            thiL = t1 < t2 ? t2 : t1;
+            vStarL = ToLong(vStar);
+        }
+        auto missesInLong = [&](i64 n31, std::uint32_t h) {
+            const long double unit = FINl_ * h / static_cast<long double>(n31);  // VCO per unit of N2_LS
+            const long double l0 = 2 * std::floor(vStarL / unit / 2);
+            for (int k = -2; k <= 4; k += 2) {
+                const long double l = l0 + k;
+                if (l < 2 || l > r_.N2LsMax) return false;
+                const long double v = unit * l, above = v / tloL - 1, below = 1 - v / thiL;
+                // Clearly outside the window: no plan (and every value
+                // further out on that side lies outside too).
+                if (v < vMinl_ * (1 - 1e-15L) || v > vMaxl_ * (1 + 1e-15L)) continue;
+                if (!((above > below ? above : below) > limitL)) return false;
+            }
+            return true;
+        };
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                if (quick && BoundLong()) {
+                    limitL = boundL_ * (1 + 1e-12L) + 1e-16L;
+                    if (missesInLong(n31, h)) continue;
+                }
                 Rational step(h, n31);  // VCO / FIN per unit of N2_LS
                 Canonicalize(step);
                 const Rational lStar = vStar / (FIN_ * step);
