@@ -549,6 +549,7 @@ public:
             r_.vcoMax = highest;
         }
         vMinOverFin_ = r_.vcoMin / FIN_;
+        vMaxOverFin_ = r_.vcoMax / FIN_;
         F1d_ = ToDouble(F1_);
         F2d_ = ToDouble(F2_);
         vMind_ = ToDouble(r_.vcoMin);
@@ -607,6 +608,8 @@ public:
         if constexpr (kFixed) {
             if (maxError_) maxErrorFixed_ = t_.maxError;
             if (scanN31_) BuildVcoList();
+        } else {
+            if (scanN31_ && ListFits()) BuildVcoList();
         }
         // N1_HS in the order of the least error each can have, so that the
         // bound falls early; then the two passes (see Pass).
@@ -1657,10 +1660,23 @@ private:
         // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
         // first, so that the list is allocated once.
         auto range = [&](i64 n31, std::uint32_t h, u128& lo, u128& hi) {
-            const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
-            const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
-            lo = (num0 + den0 - 1) / den0;
-            hi = num1 / den1;
+            if constexpr (kFixed) {
+                const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+                const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+                lo = (num0 + den0 - 1) / den0;
+                hi = num1 / den1;
+            } else {
+                // The same in exact integers, clamped to the N2_LS range
+                // before they are narrowed.
+                const Integer most(u64{r_.N2LsMax} + 2);
+                const Integer n(static_cast<u64>(n31)), hh(u64{h});
+                Integer l0 = CeilDiv(Num(vMinOverFin_) * n, Den(vMinOverFin_) * hh);
+                Integer l1 = FloorDiv(Num(vMaxOverFin_) * n, Den(vMaxOverFin_) * hh);
+                if (l0 > most) l0 = most;
+                if (l1 > most) l1 = most;
+                lo = ToU64(l0);
+                hi = Sign(l1) < 0 ? 0 : ToU64(l1);
+            }
             if (lo < 2) lo = 2;
             if (hi > r_.N2LsMax) hi = r_.N2LsMax;
             lo += lo & 1;
@@ -1907,6 +1923,10 @@ private:
         const Rational r = vStar / FIN_;
         if (const Rational* E = Bound(); E && Error(r) > *E) return false;
 
+        if (scanN31_ && !vcos_.empty()) {
+            WalkVcoListRational(r, n1, nc1, nc2);
+            return true;
+        }
         if (scanN31_) {
             ScanN31(vStar, n1, nc1, nc2);
             return true;
@@ -2021,6 +2041,94 @@ private:
         s.alive = true;
     }
 
+    // Step 6's list in rationals: the windows's VCOs stay below 2^32 N31
+    // over FIN (the list's p and q are then small), so it serves here too.
+    bool ListFits() const { return vMaxOverFin_ * Integer(static_cast<u64>(nHi_)) < Rational(Integer(u64{1} << 40)); }
+
+    // The walk of step 6 over the list, from r = V* / FIN clamped into the
+    // window, in exact rationals: entries below the place lie below r,
+    // the others at or above it, and each side stops at its first VCO past
+    // the bound, as in integers.
+    void WalkVcoListRational(const Rational& r, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        const i64 n = static_cast<i64>(vcos_.size());
+        auto value = [&](i64 k) {
+            Rational x(Integer(vcos_[k].p), Integer(u64{vcos_[k].q}));
+            Canonicalize(x);
+            return x;
+        };
+        i64 i = 0;
+        if (quickUsable_) {
+            i = PlaceInList(ToDouble(r));
+            // Both entries around the place past the bound in long double,
+            // by the margin of QuickTest: no VCO of the list reaches it (as
+            // NeighboursBeyond says for the integer walk).
+            if (0 < i && i < n && BoundLong()) {
+                const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+                const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+                const long double tlo = t1 < t2 ? t1 : t2, thi = t1 < t2 ? t2 : t1;
+                const long double limit = boundL_ * (1 + 1e-12L) + 1e-16L;
+                auto beyond = [&](i64 k) {
+                    const long double v = FINl_ * (static_cast<long double>(vcos_[k].p) / vcos_[k].q);
+                    const long double above = v / tlo - 1, below = 1 - v / thi;
+                    return (above > below ? above : below) > limit;
+                };
+                if (beyond(i - 1) && beyond(i)) return;
+            }
+            while (i > 0 && !(value(i - 1) < r)) --i;
+            while (i < n && value(i) < r) ++i;
+        } else {
+            i = std::partition_point(vcos_.begin(), vcos_.end(), [&](const ListedVco& v) {
+                    Rational x(Integer(v.p), Integer(u64{v.q}));
+                    Canonicalize(x);
+                    return x < r;
+                }) - vcos_.begin();
+        }
+        i64 lo = i - 1, hi = i;
+        Rational gLo, gHi;
+        bool loAlive = lo >= 0, hiAlive = hi < n;
+        if (loAlive) gLo = Error(value(lo));
+        if (hiAlive) gHi = Error(value(hi));
+        while (loAlive || hiAlive) {
+            const bool takeLo = !hiAlive || (loAlive && gLo <= gHi);
+            const Rational& g = takeLo ? gLo : gHi;
+            if (const Rational* E = Bound(); E && g > *E) {
+                (takeLo ? loAlive : hiAlive) = false;
+                continue;
+            }
+            i64 first = takeLo ? lo : hi, last = first;
+            if (takeLo) {
+                while (first > 0 && SameVco(vcos_[first - 1], vcos_[lo])) --first;
+            } else {
+                while (last + 1 < n && SameVco(vcos_[last + 1], vcos_[hi])) ++last;
+            }
+            if (includeExact_ || Sign(g) != 0) {
+                Candidate c;
+                c.error = g;
+                c.V = FIN_ * value(first);
+                c.dist = abs(c.V - r_.vcoMid);
+                c.plan.N1_HS = n1;
+                c.plan.NC1_LS = nc1;
+                c.plan.NC2_LS = nc2;
+                for (i64 k = first; k <= last; ++k) {
+                    const ListedVco& v = vcos_[k];
+                    c.plan.N31 = v.q;
+                    c.plan.N2_HS = v.h;
+                    c.plan.N2_LS = static_cast<std::uint32_t>(v.p / v.h);
+                    if (!Keep(c)) break;
+                }
+            }
+            if (takeLo) {
+                lo = first - 1;
+                loAlive = lo >= 0;
+                if (loAlive) gLo = Error(value(lo));
+            } else {
+                hi = last + 1;
+                hiAlive = hi < n;
+                if (hiAlive) gHi = Error(value(hi));
+            }
+        }
+    }
+
     // Step 6 in rationals: for each N31 and N2_HS, the VCOs FIN x N2_HS x
     // N2_LS / N31 step evenly with N2_LS: walked down and up from the N2_LS
     // nearest V*, each side while g <= E (g is monotone on each side of V*
@@ -2132,7 +2240,7 @@ private:
 
     i64 nLo_ = 0, nHi_ = 0;      // N31 with f3 in range
     std::uint32_t ncTop_ = 0;    // the largest NC index
-    Rational vMinOverFin_;
+    Rational vMinOverFin_, vMaxOverFin_;
     bool doublesUsable_ = false;
     double F1d_ = 0, F2d_ = 0, vMind_ = 0, vMaxd_ = 0;
     std::uint64_t boundVersion_ = 0, doubleVersion_ = ~std::uint64_t{0};
