@@ -51,7 +51,11 @@
 //     The walk passes a run of fractions in arithmetic progression in one
 //     step when none of them before the one it stops at has an input
 //     setting (SkipRun says why they have none): points without a plan
-//     are all the walk skips, so it offers the same plans.
+//     are all the walk skips, so it offers the same plans. In rationals it
+//     also passes, one by one, points without an input setting that long
+//     double shows clearly within the bound: such a point offers nothing,
+//     and walking past it can only take the walk further, never stop it
+//     short.
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
@@ -71,28 +75,61 @@
 //     next to the window's edges; EdgeSearch takes them, and for each the
 //     dividers that can still enter, in place of steps 2 to 5 (its comment
 //     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
-//     many).
+//     many). It offers each VCO's plans as it meets it, so that the bound
+//     falls on the way and the walk from the edge ends after the few VCOs
+//     within the final bound.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
 // when one output cannot reach the window and E is its least error, the
-// plans of that error differ in the other output's divider alone. A tie
-// costs no more than a worse plan: it is ranked in integers against the
-// worst kept plan and dropped at its first key that loses.
+// plans of that error differ in the other output's divider alone. That
+// least error is the miss of the window's edge, or, when no VCO with an
+// input setting lies on the edge, the error at the VCO nearest it that has
+// one (EdgePlateau): in rationals those plans are offered at once, and once
+// E equals it the N1_HS is done. A tie costs no more than a worse plan: it
+// is ranked in integers against the worst kept plan and dropped at its
+// first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
-// seed (Seed): when few NC2_LS put T2 in the window, the NC1_LS nearest
-// each of those T2 first, however far the walk of step 2 would go to meet
-// them; then a first pass with the two NC2_LS nearest the ideal one for
-// each NC1_LS
-// (for any VCO no other NC2_LS gives a smaller error, so this pass already
-// finds the least error and brings E down to it); then a second pass over
+// seed (Seed): the NC1_LS nearest a few T2 first (every T2 in the window
+// when there are few, else those at its ends and middle, or when none is
+// inside, the nearest on each side), however far the walk of step 2 would
+// go to meet them: without it, when the T2 crowd at one end of the window,
+// that walk starts from the middle and each NC1_LS on the way fills the
+// list with plans only slightly better than the last; then a first pass
+// with the two NC2_LS nearest the ideal one for each NC1_LS (for any VCO
+// no other NC2_LS gives a smaller error, so this pass already finds the
+// least error and brings E down to it); then a second pass over
 // everything else. The second pass leaves out those two NC2_LS of each
 // NC1_LS: the first pass offered every plan of theirs that could enter
 // the list then, and the bound has only fallen since (an NC1_LS the first
 // pass did not reach, or left to a plateau cut, has no plan within the
 // bound at all, or none the cut did not offer). A plan met twice (a plateau
 // cut meets plans of the walk again) is kept once.
+//
+// What the work grows with. Step 1 takes 8 N1_HS. Step 2 visits, for each,
+// the NC1_LS whose T1 lies within E of the window: at most 2^19, each a
+// few double operations; step 3, for each, the NC2_LS within E of that T1,
+// of which the first pass takes two. What costs is the VCO walk of each
+// triple (steps 4 to 6) and the plans it offers: the walk runs over the
+// VCOs with a plan whose error is within the E of that moment, so its
+// length is set by how far E still lies above its final value. The seeds
+// and the edge search bring E to within a few times its final value after
+// a few triples: the seeds take the pairs of dividers that put T1 next to
+// a T2 wherever the T2 lie, and where one output cannot reach the window
+// at all, the edge search offers the plans at the edge VCOs as soon as the
+// list is first full, so that the bound is the final one from there on. From then
+// on a triple is walked only when its V* is within E (BeyondInLongDouble),
+// and its walk offers only plans of error within a few times the final
+// one. The runs of fractions without a plan are passed in one step (step
+// 4), or, with few N31, never met (step 6). The work is then about the
+// number of (N1_HS, NC1_LS) pairs in the window (a few hundred thousand
+// double tests) plus, for each plan within the final E that is not cut
+// by the plateaus, one ranking against the worst kept. Where many triples
+// tie exactly at E (outputs a rounding apart), each of them is still
+// walked once to see that its plans rank below: cheap in integers, a few
+// microseconds each in arbitrary precision, which is what long inputs of
+// that kind cost.
 //
 // Arithmetic. Every comparison that decides is exact. With F1 / FIN = u1/v1
 // and F2 / FIN = u2/v2 in lowest terms, a VCO FIN x p/q and D = N1 x NC
@@ -500,7 +537,19 @@ public:
         // input setting; with only a few N31 (a reference of a few kHz) the
         // sequence is short and nearly every fraction has one.
         scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024 && nHi_ >= 16;
+        // The window narrowed to the VCOs that have an input setting: the
+        // lowest and the highest of them (FindEdgeVco). Every plan has its
+        // VCO between the two, so every step below holds for the narrower
+        // window as it does for the chip's, and no walk passes the
+        // fractions without a plan that may lie next to the edges (with few
+        // N31 near the largest, a run of tens of thousands of them).
+        Rational lowest, highest;
+        if (FindEdgeVco(true, lowest) && FindEdgeVco(false, highest) && lowest <= highest) {
+            r_.vcoMin = lowest;
+            r_.vcoMax = highest;
+        }
         vMinOverFin_ = r_.vcoMin / FIN_;
+        vMaxOverFin_ = r_.vcoMax / FIN_;
         F1d_ = ToDouble(F1_);
         F2d_ = ToDouble(F2_);
         vMind_ = ToDouble(r_.vcoMin);
@@ -514,6 +563,9 @@ public:
         vMaxl_ = ToLong(r_.vcoMax);
         return true;
     }
+
+    // The ranges of the search, with the window Prepare narrowed.
+    const SearchRanges& Ranges() const { return r_; }
 
     // The largest p, q, D and N2_HS the search can form (FixedTermsOf).
     void Extents(u64& pMax, u64& qMax, u64& dMax, u64& hMax) const {
@@ -556,6 +608,8 @@ public:
         if constexpr (kFixed) {
             if (maxError_) maxErrorFixed_ = t_.maxError;
             if (scanN31_) BuildVcoList();
+        } else {
+            if (scanN31_ && ListFits()) BuildVcoList();
         }
         // N1_HS in the order of the least error each can have, so that the
         // bound falls early; then the two passes (see Pass).
@@ -714,11 +768,28 @@ private:
         const Rational unit2 = n1 * F2_;
         const i64 lo = FirstIndexReaching(r_.vcoMin, unit2);
         const i64 hi = NcIndexAtOrBelow(r_.vcoMax / unit2, ncTop_);
-        if (lo > hi || hi - lo >= 32) return;
-        for (i64 i = lo; i <= hi; ++i) {
+        std::vector<i64> nc2s;
+        if (lo <= hi && hi - lo < 32) {
+            for (i64 i = lo; i <= hi; ++i) nc2s.push_back(i);
+        } else if (lo <= hi) {
+            // Many: those at the window's two ends and the two nearest its
+            // middle. The walk of step 2 starts from the middle for T1,
+            // which may be far from every T2 when these crowd at one end.
+            const i64 mid = std::clamp<i64>(NcIndexAtOrBelow(r_.vcoMid / unit2, ncTop_), lo, hi);
+            nc2s = {lo, hi, mid, std::min(mid + 1, hi)};
+        } else {
+            // None: the nearest below the window and the nearest above it,
+            // whose plans at the window's edge have the least F2 error.
+            nc2s = {hi, lo};
+        }
+        std::vector<i64> seeded;
+        for (i64 i : nc2s) {
+            if (i < 0 || i > i64{ncTop_}) continue;
             const i64 nearest = NcIndexAtOrBelow(Integer(NcValue(static_cast<std::uint32_t>(i))) * F2_ / F1_, ncTop_);
             for (i64 index : {nearest, nearest + 1}) {
                 if (index < 0 || index > i64{ncTop_}) continue;
+                if (std::find(seeded.begin(), seeded.end(), index) != seeded.end()) continue;
+                seeded.push_back(index);
                 const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(index));
                 if (Nc1WithinBound(n1, nc1)) SearchNc2(n1, nc1, Pass::NearestNc2);
             }
@@ -774,7 +845,12 @@ private:
             if constexpr (kFixed) {
                 if (!edgeOpen || Bound() == nullptr) return false;
                 edgeOpen = false;
-                if ((edgeF2Open && EdgeSearch(n1, true)) || (edgeF1Open && EdgeSearch(n1, false))) {
+                // When both miss, the one that misses by more first: its
+                // few dividers within E are the outer ones, and the other
+                // output's, nearly all of one error, the inner run.
+                const bool f1First = edgeF1Open && edgeF2Open && leastMiss_[2 * n1] > leastMiss_[2 * n1 + 1];
+                if (f1First ? EdgeSearch(n1, false) || EdgeSearch(n1, true)
+                            : (edgeF2Open && EdgeSearch(n1, true)) || (edgeF1Open && EdgeSearch(n1, false))) {
                     edgeDone_[n1] = true;
                     return true;
                 }
@@ -784,6 +860,18 @@ private:
             }
         };
         if (edgeCovers()) return;
+        // The same plateau as below, at the VCO of a plan nearest the edge
+        // when none lies on it: taken at once in rationals, which have no
+        // edge search.
+        const Rational* plateau = nullptr;
+        Rational plateauVco;
+        if constexpr (!kFixed) {
+            if (Sign(miss2) > 0) plateau = EdgePlateau(n1, plateauVco);
+            if (plateau != nullptr) {
+                Nc1Plateau(n1, plateauVco, *plateau);
+                if (BoundIs(*plateau)) return;
+            }
+        }
         // Step 2: NC1_LS outward from the middle of the window.
         const Rational centre = r_.vcoMid / (n1 * F1_);
         i64 down = NcIndexAtOrBelow(centre, ncTop_);
@@ -793,7 +881,11 @@ private:
         while (downAlive || upAlive) {
             if (edgeOpen && edgeCovers()) return;
             if (Sign(miss2) > 0 && BoundIs(miss2)) {
-                Nc1Plateau(n1, miss2);
+                Nc1Plateau(n1, n1 * F2_ < r_.vcoMin ? r_.vcoMin : r_.vcoMax, miss2);
+                return;
+            }
+            if (plateau != nullptr && BoundIs(*plateau)) {
+                Nc1Plateau(n1, plateauVco, *plateau);
                 return;
             }
             const bool takeDown = downAlive && (fromDown || !upAlive);
@@ -814,15 +906,17 @@ private:
     }
 
     // No NC2_LS brings T2 into the window with this N1_HS, and the worst
-    // kept error is exactly the least F2 error there is, `miss2`: that of
-    // the NC2_LS nearest the window at the window's edge. A plan of this
-    // N1_HS can then enter the list only with that error, so at that edge
-    // VCO and with that NC2_LS, and only if F1 is within `miss2` there.
-    // Those plans differ in NC1_LS alone, which ranks the lower first: the
-    // first `count` such NC1_LS are all that can be listed.
-    void Nc1Plateau(std::uint32_t n1, const Rational& miss2) {
+    // kept error is exactly `miss2`, the F2 error at `edge` of the NC2_LS
+    // nearest the window: `edge` is the window's edge nearest the T2, or
+    // the VCO of a plan nearest that edge (EdgePlateau). Every plan of this
+    // N1_HS has a VCO at or beyond `edge` from the T2 and an NC2_LS whose T2
+    // is no nearer, so an F2 error of at least `miss2`, equal only at that
+    // VCO and with that NC2_LS; such a plan can enter the list only if F1
+    // is within `miss2` there. Those plans differ in their input settings
+    // (one VCO) and in NC1_LS, which ranks the lower first within each
+    // setting: the first `count` such NC1_LS are all that can be listed.
+    void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2) {
         const bool below = n1 * F2_ < r_.vcoMin;
-        const Rational& edge = below ? r_.vcoMin : r_.vcoMax;
         const std::uint32_t nc2 = below ? NcValue(ncTop_) : 1;
         const Rational unit = n1 * F1_;
         std::size_t taken = 0;
@@ -833,6 +927,104 @@ private:
             SearchVco(n1, nc1, nc2);
             ++taken;
         }
+    }
+
+    // For an N1_HS with no NC2_LS putting T2 in the window, all T2 on one
+    // side of it: the F2 error at the VCO of a plan nearest the window's
+    // edge on that side, with the NC2_LS nearest it (the least F2 error any
+    // plan of this N1_HS has), and that VCO; nullptr when no such VCO was
+    // found within a bounded walk.
+    const Rational* EdgePlateau(std::uint32_t n1, Rational& vco) {
+        const bool below = n1 * F2_ < r_.vcoMin;
+        const int side = below ? 0 : 1;
+        if (!edgeVcoSought_[side]) {
+            edgeVcoSought_[side] = true;
+            edgeVcoFound_[side] = FindEdgeVco(below, edgeVco_[side]);
+        }
+        if (!edgeVcoFound_[side]) return nullptr;
+        vco = edgeVco_[side];
+        const Rational unit2 = n1 * F2_;
+        const Rational t2 = below ? Rational(unit2 * Integer(NcValue(ncTop_))) : unit2;
+        plateauError_ = below ? Rational(vco / t2 - 1) : Rational(1 - vco / t2);
+        return &plateauError_;
+    }
+
+    // The same for a few N31, where settings are sparse among the Farey
+    // fractions: for each N31 and N2_HS, the least (or largest) even N2_LS
+    // in range that puts the VCO in the window, the lowest (or highest) of
+    // those VCOs FIN x N2_HS x N2_LS / N31.
+    bool ScanEdgeVco(bool below, Rational& vco) const {
+        const Rational w = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+        const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+        bool found = false;
+        u64 bestM = 0, bestN = 1;  // the best h x l / N31 so far
+        const Integer most(u64{r_.N2LsMax});
+        for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+            const Integer t = Num(w) * Integer(static_cast<u64>(n31));
+            for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+                const Integer den = Den(w) * Integer(u64{h});
+                Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
+                if (below) {
+                    if (l < 2) l = 2;
+                    if (l > most) continue;
+                } else {
+                    if (l > most) l = most;
+                    if (l < 2) continue;
+                }
+                u64 even = ToU64(l);
+                if (even % 2 != 0) even = below ? even + 1 : even - 1;
+                if (even < 2 || even > r_.N2LsMax) continue;
+                const u64 m = u64{h} * even;
+                const bool better = !found || (below ? u128(m) * bestN < u128(bestM) * u64(n31)
+                                                     : u128(m) * bestN > u128(bestM) * u64(n31));
+                if (better) {
+                    found = true;
+                    bestM = m;
+                    bestN = static_cast<u64>(n31);
+                }
+            }
+        }
+        if (!found) return false;
+        Rational reduced{Integer(bestM), Integer(bestN)};
+        Canonicalize(reduced);
+        if (below ? reduced > far : reduced < far) return false;
+        vco = FIN_ * reduced;
+        return true;
+    }
+
+    // The lowest (below) or highest VCO of the window that has an input
+    // setting: the Farey walk of step 4 from that edge inwards, with its
+    // run skip, until a fraction with a setting; false when it takes long.
+    bool FindEdgeVco(bool below, Rational& vco) const {
+        if (nHi_ - nLo_ < 4096) return ScanEdgeVco(below, vco);
+        constexpr int kSteps = 1 << 17;
+        const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+        const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+        i64 a, b, c, d;
+        FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
+        CursorF s = below ? CursorF{c, d, a, b, false, {}} : CursorF{a, b, c, d, false, {}};
+        if (below && Rational(a, b) == edge) {
+            const i64 k = (nHi_ + d) / b;  // a/b itself, after the fraction before it
+            s = CursorF{a, b, k * a - c, k * b - d, false, {}};
+        }
+        for (int step = 0; step < kSteps; ++step) {
+            if (s.p <= 0) return false;
+            const Rational x(s.p, s.q);  // reduced: a Farey fraction
+            if (below ? x > far : x < far) return false;
+            if (HasInputSetting(s.p, s.q)) {
+                vco = FIN_ * x;
+                return true;
+            }
+            const i64 k = (nHi_ + s.nq) / s.q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
+        }
+        return false;
     }
 
     // Step 2's test: T1 in [VCOmin / (1 + E), VCOmax / (1 - E)].
@@ -1186,7 +1378,8 @@ private:
     // The fractions before the first such t have no plan at all, so the
     // walk moves straight to it (or to the run's end): the same walk,
     // without the points that hold nothing. True when it moved the cursor.
-    bool SkipRun(CursorF& s) const {
+    template <class Cursor>
+    bool SkipRun(Cursor& s) const {
         const i64 C = s.p - s.np, D = s.q - s.nq;
         if (D <= 0) return false;
         const i64 T = (nHi_ - s.q) / D;
@@ -1293,47 +1486,59 @@ private:
         // (none puts T inside): each side's VCOs, walked from its edge.
         const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
         const i64 aboveIndex = belowIndex + 1;
-        std::vector<std::pair<i64, i64>> sides[2];
+        constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
+        std::size_t offered = 0;
         for (int side = 0; side < 2; ++side) {
             const i64 near = side == 0 ? belowIndex : aboveIndex;
             if (near < 0 || near > i64{ncTop_}) continue;
-            if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, sides[side])) {
-                return false;
-            }
-        }
-        for (int side = 0; side < 2; ++side) {
-            const i64 near = side == 0 ? belowIndex : aboveIndex;
-            for (const auto& [p, q] : sides[side]) {
+            // Each VCO's plans are offered as soon as the walk meets it, so
+            // that the bound falls on the way and the walk ends early.
+            // False when the outer dividers within E are many (the
+            // plans then lie about the inside of the window, not at its
+            // edge: both outputs miss it, by errors of a balance).
+            auto offer = [&](i64 p, i64 q) {
                 for (i64 i = near; i >= 0 && i <= i64{ncTop_}; i += side == 0 ? -1 : 1) {
                     const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                     const Frac eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                     const Frac* E = Bound();
                     if (E == nullptr || Compare(eOut, *E) > 0) break;
+                    if (offered == kMostOffered) return false;
+                    ++offered;
                     OfferInner(n1, outer, p, q, eOut, outerIsF2);
                 }
+                return true;
+            };
+            if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
+                return false;
             }
         }
         return true;
     }
 
     // The VCOs FIN x p/q of the window with an input setting whose
-    // eNear is within E, from the edge inwards; false when there are many.
-    bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, std::vector<std::pair<i64, i64>>& out) {
+    // eNear is within E, from the edge inwards, each handed to `offer`;
+    // false when there are many, or when `offer` gives up.
+    template <class Offer>
+    bool EdgeVcos(u64 dNear, u128 uOut, u128 vOut, bool below, Offer& offer) {
         constexpr std::size_t kMost = 256;
         constexpr int kSteps = 1 << 16;
         const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
         i64 a, b, c, d;
         FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
-        // 0: within E, kept when it has an input setting; 1: past E or out
-        // of the window, the walk is over; 2: too many.
+        // 0: within E, offered when it has an input setting; 1: past E or
+        // out of the window, the walk is over; 2: too many.
+        std::size_t taken = 0;
+        std::pair<i64, i64> last(0, 0);
         auto take = [&](i64 p, i64 q) {
             if (!InWindow(p, q)) return 1;
             const Frac* E = Bound();
             if (E == nullptr) return 2;
             if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
             if (HasInputSetting(p, q)) {
-                if (out.size() == kMost) return 2;
-                out.emplace_back(p, q);
+                if (taken == kMost) return 2;
+                ++taken;
+                last = {p, q};
+                if (!offer(p, q)) return 2;
             }
             return 0;
         };
@@ -1345,7 +1550,7 @@ private:
             for (std::size_t k = 0; k < n; ++k) {
                 const ListedVco& v = vcos_[below ? k : n - 1 - k];
                 const std::pair<i64, i64> vco(static_cast<i64>(v.p), v.q);
-                if (!out.empty() && out.back() == vco) continue;  // the same N31 and N2_HS x N2_LS
+                if (taken != 0 && last == vco) continue;  // the same N31 and N2_HS x N2_LS
                 if (const int t = take(vco.first, vco.second); t != 0) return t == 1;
             }
             return true;
@@ -1455,10 +1660,23 @@ private:
         // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
         // first, so that the list is allocated once.
         auto range = [&](i64 n31, std::uint32_t h, u128& lo, u128& hi) {
-            const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
-            const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
-            lo = (num0 + den0 - 1) / den0;
-            hi = num1 / den1;
+            if constexpr (kFixed) {
+                const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+                const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+                lo = (num0 + den0 - 1) / den0;
+                hi = num1 / den1;
+            } else {
+                // The same in exact integers, clamped to the N2_LS range
+                // before they are narrowed.
+                const Integer most(u64{r_.N2LsMax} + 2);
+                const Integer n(static_cast<u64>(n31)), hh(u64{h});
+                Integer l0 = CeilDiv(Num(vMinOverFin_) * n, Den(vMinOverFin_) * hh);
+                Integer l1 = FloorDiv(Num(vMaxOverFin_) * n, Den(vMaxOverFin_) * hh);
+                if (l0 > most) l0 = most;
+                if (l1 > most) l1 = most;
+                lo = ToU64(l0);
+                hi = Sign(l1) < 0 ? 0 : ToU64(l1);
+            }
             if (lo < 2) lo = 2;
             if (hi > r_.N2LsMax) hi = r_.N2LsMax;
             lo += lo & 1;
@@ -1705,12 +1923,50 @@ private:
         const Rational r = vStar / FIN_;
         if (const Rational* E = Bound(); E && Error(r) > *E) return false;
 
+        if (scanN31_ && !vcos_.empty()) {
+            WalkVcoListRational(r, n1, nc1, nc2);
+            return true;
+        }
         if (scanN31_) {
             ScanN31(vStar, n1, nc1, nc2);
             return true;
         }
         i64 a, b, c, d;
         FareyBracket(Num(r), Den(r), nHi_, a, b, c, d);
+        // A point without an input setting offers nothing; it matters only
+        // as the place where its side may stop. One clearly inside the
+        // window and clearly within the bound of this moment in long double
+        // (by the margin of QuickTest; the bound can only fall, so a side
+        // may walk on further than it must, never stop short) is passed
+        // without its exact error.
+        const bool quick = quickUsable_ && BoundLong();
+        long double tloL = 0, thiL = 0, withinL = 0;
+        if (quick) {
+            const long double t1l = static_cast<long double>(n1) * nc1 * F1l_;
+            const long double t2l = static_cast<long double>(n1) * nc2 * F2l_;
+            tloL = t1l < t2l ? t1l : t2l;
+            thiL = t1l < t2l ? t2l : t1l;
+            withinL = boundL_ * (1 - 1e-12L) - 1e-16L;
+        }
+        auto passable = [&](const Cursor& s) {
+            if (!quick || s.p <= 0 || HasInputSetting(s.p, s.q)) return false;
+            const long double v = FINl_ * (static_cast<long double>(s.p) / s.q);
+            if (!(v > vMinl_ * (1 + 1e-15L) && v < vMaxl_ * (1 - 1e-15L))) return false;
+            const long double above = v / tloL - 1, below = 1 - v / thiL;
+            return (above > below ? above : below) < withinL;
+        };
+        auto advance = [&](Cursor& s) {
+            // The next fraction of the sequence, away from V* (past a run
+            // without input settings, as in integers).
+            const i64 k = (nHi_ + s.nq) / s.q;
+            if (k != 2 || !SkipRun(s)) {
+                const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
+                s.np = s.p;
+                s.nq = s.q;
+                s.p = p;
+                s.q = q;
+            }
+        };
         Cursor lower{a, b, c, d, false, {}, {}};
         Cursor upper{c, d, a, b, false, {}, {}};
         Load(lower);
@@ -1722,13 +1978,8 @@ private:
                 continue;
             }
             if (includeExact_ || Sign(s.g) != 0) Emit(s, n1, nc1, nc2);
-            // The next fraction of the sequence, away from V*.
-            const i64 k = (nHi_ + s.nq) / s.q;
-            const i64 p = k * s.p - s.np, q = k * s.q - s.nq;
-            s.np = s.p;
-            s.nq = s.q;
-            s.p = p;
-            s.q = q;
+            advance(s);
+            while (passable(s)) advance(s);
             Load(s);
         }
         return true;
@@ -1790,6 +2041,94 @@ private:
         s.alive = true;
     }
 
+    // Step 6's list in rationals: the windows's VCOs stay below 2^32 N31
+    // over FIN (the list's p and q are then small), so it serves here too.
+    bool ListFits() const { return vMaxOverFin_ * Integer(static_cast<u64>(nHi_)) < Rational(Integer(u64{1} << 40)); }
+
+    // The walk of step 6 over the list, from r = V* / FIN clamped into the
+    // window, in exact rationals: entries below the place lie below r,
+    // the others at or above it, and each side stops at its first VCO past
+    // the bound, as in integers.
+    void WalkVcoListRational(const Rational& r, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+        const i64 n = static_cast<i64>(vcos_.size());
+        auto value = [&](i64 k) {
+            Rational x(Integer(vcos_[k].p), Integer(u64{vcos_[k].q}));
+            Canonicalize(x);
+            return x;
+        };
+        i64 i = 0;
+        if (quickUsable_) {
+            i = PlaceInList(ToDouble(r));
+            // Both entries around the place past the bound in long double,
+            // by the margin of QuickTest: no VCO of the list reaches it (as
+            // NeighboursBeyond says for the integer walk).
+            if (0 < i && i < n && BoundLong()) {
+                const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+                const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+                const long double tlo = t1 < t2 ? t1 : t2, thi = t1 < t2 ? t2 : t1;
+                const long double limit = boundL_ * (1 + 1e-12L) + 1e-16L;
+                auto beyond = [&](i64 k) {
+                    const long double v = FINl_ * (static_cast<long double>(vcos_[k].p) / vcos_[k].q);
+                    const long double above = v / tlo - 1, below = 1 - v / thi;
+                    return (above > below ? above : below) > limit;
+                };
+                if (beyond(i - 1) && beyond(i)) return;
+            }
+            while (i > 0 && !(value(i - 1) < r)) --i;
+            while (i < n && value(i) < r) ++i;
+        } else {
+            i = std::partition_point(vcos_.begin(), vcos_.end(), [&](const ListedVco& v) {
+                    Rational x(Integer(v.p), Integer(u64{v.q}));
+                    Canonicalize(x);
+                    return x < r;
+                }) - vcos_.begin();
+        }
+        i64 lo = i - 1, hi = i;
+        Rational gLo, gHi;
+        bool loAlive = lo >= 0, hiAlive = hi < n;
+        if (loAlive) gLo = Error(value(lo));
+        if (hiAlive) gHi = Error(value(hi));
+        while (loAlive || hiAlive) {
+            const bool takeLo = !hiAlive || (loAlive && gLo <= gHi);
+            const Rational& g = takeLo ? gLo : gHi;
+            if (const Rational* E = Bound(); E && g > *E) {
+                (takeLo ? loAlive : hiAlive) = false;
+                continue;
+            }
+            i64 first = takeLo ? lo : hi, last = first;
+            if (takeLo) {
+                while (first > 0 && SameVco(vcos_[first - 1], vcos_[lo])) --first;
+            } else {
+                while (last + 1 < n && SameVco(vcos_[last + 1], vcos_[hi])) ++last;
+            }
+            if (includeExact_ || Sign(g) != 0) {
+                Candidate c;
+                c.error = g;
+                c.V = FIN_ * value(first);
+                c.dist = abs(c.V - r_.vcoMid);
+                c.plan.N1_HS = n1;
+                c.plan.NC1_LS = nc1;
+                c.plan.NC2_LS = nc2;
+                for (i64 k = first; k <= last; ++k) {
+                    const ListedVco& v = vcos_[k];
+                    c.plan.N31 = v.q;
+                    c.plan.N2_HS = v.h;
+                    c.plan.N2_LS = static_cast<std::uint32_t>(v.p / v.h);
+                    if (!Keep(c)) break;
+                }
+            }
+            if (takeLo) {
+                lo = first - 1;
+                loAlive = lo >= 0;
+                if (loAlive) gLo = Error(value(lo));
+            } else {
+                hi = last + 1;
+                hiAlive = hi < n;
+                if (hiAlive) gHi = Error(value(hi));
+            }
+        }
+    }
+
     // Step 6 in rationals: for each N31 and N2_HS, the VCOs FIN x N2_HS x
     // N2_LS / N31 step evenly with N2_LS: walked down and up from the N2_LS
     // nearest V*, each side while g <= E (g is monotone on each side of V*
@@ -1799,8 +2138,40 @@ private:
         c.plan.N1_HS = n1;
         c.plan.NC1_LS = nc1;
         c.plan.NC2_LS = nc2;
+        // In long double first, with the margin of QuickTest: the error
+        // grows on each side of V* (clamped into the window), so when the
+        // four even values around the one nearest it (wide enough for any
+        // rounding) all miss the bound or lie outside the window, every
+        // other value does too.
+        const bool quick = quickUsable_;
+        long double tloL = 0, thiL = 0, limitL = 0, vStarL = 0;
+        if (quick) {
+            const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+            const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+            tloL = t1 < t2 ? t1 : t2;
+            thiL = t1 < t2 ? t2 : t1;
+            vStarL = ToLong(vStar);
+        }
+        auto missesInLong = [&](i64 n31, std::uint32_t h) {
+            const long double unit = FINl_ * h / static_cast<long double>(n31);  // VCO per unit of N2_LS
+            const long double l0 = 2 * std::floor(vStarL / unit / 2);
+            for (int k = -2; k <= 4; k += 2) {
+                const long double l = l0 + k;
+                if (l < 2 || l > r_.N2LsMax) return false;
+                const long double v = unit * l, above = v / tloL - 1, below = 1 - v / thiL;
+                // Clearly outside the window: no plan (and every value
+                // further out on that side lies outside too).
+                if (v < vMinl_ * (1 - 1e-15L) || v > vMaxl_ * (1 + 1e-15L)) continue;
+                if (!((above > below ? above : below) > limitL)) return false;
+            }
+            return true;
+        };
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                if (quick && BoundLong()) {
+                    limitL = boundL_ * (1 + 1e-12L) + 1e-16L;
+                    if (missesInLong(n31, h)) continue;
+                }
                 Rational step(h, n31);  // VCO / FIN per unit of N2_LS
                 Canonicalize(step);
                 const Rational lStar = vStar / (FIN_ * step);
@@ -1862,14 +2233,14 @@ private:
     const Rational F1_;
     const Rational F2_;
     const Rational FIN_;
-    const SearchRanges& r_;
+    SearchRanges r_;  // the VCO window narrowed by Prepare
     const std::size_t count_;
     const std::optional<Rational> maxError_;
     const bool includeExact_;
 
     i64 nLo_ = 0, nHi_ = 0;      // N31 with f3 in range
     std::uint32_t ncTop_ = 0;    // the largest NC index
-    Rational vMinOverFin_;
+    Rational vMinOverFin_, vMaxOverFin_;
     bool doublesUsable_ = false;
     double F1d_ = 0, F2d_ = 0, vMind_ = 0, vMaxd_ = 0;
     std::uint64_t boundVersion_ = 0, doubleVersion_ = ~std::uint64_t{0};
@@ -1901,6 +2272,9 @@ private:
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;  // by N1_HS: covered by EdgeSearch
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
+    bool edgeVcoSought_[2] = {false, false}, edgeVcoFound_[2] = {false, false};
+    Rational edgeVco_[2];    // FindEdgeVco's, from below and from above
+    Rational plateauError_;  // EdgePlateau's
     Rational miss1_;  // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;  // see UseTerms; 0 when the bracket needs 128 bits
     long double shiftScale64_ = 1;  // 2^shift64_
@@ -1919,7 +2293,8 @@ std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Ratio
         const std::optional<Rational> maxQ =
             maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt;
         if (const std::optional<FixedTerms> terms =
-                FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), ranges, maxQ, pMax, qMax, dMax, hMax)) {
+                FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), fixed.Ranges(), maxQ, pMax, qMax, dMax,
+                             hMax)) {
             fixed.UseTerms(*terms);
             return fixed.Run();
         }

@@ -4,6 +4,7 @@
 // 1,046.5 GHz, long lists).
 #include <benchmark/benchmark.h>
 
+#include "search/frequency_text.h"
 #include "search/near_search.h"
 
 namespace {
@@ -16,6 +17,8 @@ void Nearest(benchmark::State& state, const search::Rational& F1, const search::
     }
 }
 search::Rational Hz(const char* text) { return search::RationalFromText(text); }
+// A frequency as the command line reads it ("416.666666666667Hz").
+search::Rational Typed(const char* text) { return search::ReadFrequency(text, search::FrequencyKind::Output).hertz; }
 
 // The two audio clock families from a 10 MHz reference: about 680 ppm off.
 void BM_Audio_24_576_and_22_5792_MHz(benchmark::State& state) {
@@ -106,5 +109,65 @@ void BM_Table_1kHz_1kHz_10MHz_best_100000(benchmark::State& state) {
     Nearest(state, Hz("1000"), Hz("1000"), Hz("10000000"), 100'000);
 }
 BENCHMARK(BM_Table_1kHz_1kHz_10MHz_best_100000)->Unit(benchmark::kMillisecond);
+
+// kHz outputs whose ratio lies near a fraction of small numbers, F2 cut
+// short after 12 to 28 digits, references with many N31 or with few near
+// the largest: the best plans sit at the VCO nearest the window's edge.
+void BM_Edge_500Hz_400_1Hz_1046528GHz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("400.1Hz"), Typed("1046528000000Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_400_1Hz_1046528GHz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_409_090909090909Hz_1046528GHz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("409.090909090909Hz"), Typed("1046528000000Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_409_090909090909Hz_1046528GHz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_416_666666666667Hz_1046528GHz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("416.666666666667Hz"), Typed("1046528000000Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_416_666666666667Hz_1046528GHz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_416_666666666667Hz_1046GHz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("416.666666666667Hz"), Typed("1046000000000Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_416_666666666667Hz_1046GHz)->Unit(benchmark::kMillisecond);
+void BM_Edge_10MHz_131_3252274191307935195047Hz_17026842843Hz(benchmark::State& state) {
+    Nearest(state, Typed("10MHz"), Typed("131.3252274191307935195047Hz"), Typed("17026842843Hz"));
+}
+BENCHMARK(BM_Edge_10MHz_131_3252274191307935195047Hz_17026842843Hz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_423_07692307692307692307692Hz_17026842843Hz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("423.07692307692307692307692Hz"), Typed("17026842843Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_423_07692307692307692307692Hz_17026842843Hz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_423_076923076923Hz_10MHz(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("423.076923076923Hz"), Typed("10000000Hz"));
+}
+BENCHMARK(BM_Edge_500Hz_423_076923076923Hz_10MHz)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_416_666666666667Hz_1046528GHz_best_1000(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("416.666666666667Hz"), Typed("1046528000000Hz"), 1'000);
+}
+BENCHMARK(BM_Edge_500Hz_416_666666666667Hz_1046528GHz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_423_07692307692307692307692Hz_17026842843Hz_best_1000(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("423.07692307692307692307692Hz"), Typed("17026842843Hz"), 1'000);
+}
+BENCHMARK(BM_Edge_500Hz_423_07692307692307692307692Hz_17026842843Hz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_423_076923076923Hz_1000GHz_best_1000(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("423.076923076923Hz"), Typed("1000000000000Hz"), 1'000);
+}
+BENCHMARK(BM_Edge_500Hz_423_076923076923Hz_1000GHz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_423_076923076923Hz_10MHz_best_1000(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("423.076923076923Hz"), Typed("10000000Hz"), 1'000);
+}
+BENCHMARK(BM_Edge_500Hz_423_076923076923Hz_10MHz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Edge_1170_890084Hz_1156776500Hz_95_3MHz_best_1000(benchmark::State& state) {
+    Nearest(state, Typed("1170.890084Hz"), Typed("1156776500Hz"), Typed("95300000Hz"), 1'000);
+}
+BENCHMARK(BM_Edge_1170_890084Hz_1156776500Hz_95_3MHz_best_1000)->Unit(benchmark::kMillisecond);
+void BM_Edge_1000Hz_428_571428571429Hz_10MHz_best_10000(benchmark::State& state) {
+    Nearest(state, Typed("1000Hz"), Typed("428.571428571429Hz"), Typed("10MHz"), 10'000);
+}
+BENCHMARK(BM_Edge_1000Hz_428_571428571429Hz_10MHz_best_10000)->Unit(benchmark::kMillisecond);
+void BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1(benchmark::State& state) {
+    Nearest(state, Typed("500Hz"), Typed("403.2258064516129032258064516Hz"), Typed("1046528000000Hz"), 1);
+}
+BENCHMARK(BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -257,6 +257,40 @@ TEST(NearestPlans, FewN31NearTheLargestAgreeWithEveryPlanEnumerated) {
     for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, std::nullopt, Small());
 }
 
+// Outputs near a ratio of small numbers (F1 / F2 near 6/5, F2 a recurring
+// value cut short), with F2 just out of reach of the window (below it for
+// every N1_HS and NC2_LS) or reaching it only with the top NC2_LS: the
+// best plans sit at the VCO nearest the window's edge, on it or not, and
+// F1 lets many NC1_LS tie there. The references give many N31 or a few
+// near the largest; lists short and long.
+TEST(NearestPlans, OutputsNearASmallRatioAtTheEdgeAgreeWithEveryPlanEnumerated) {
+    const Rational below(274'999'999, 10'000'000);        // 11 x 16 x F2 just under 4,850
+    const Rational barely(27'583'333'333, 1'000'000'000);  // about 331/12: inside with NC2_LS 16 only
+    const Rational shortOf(274, 10);                          // 27.4
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+    } cases[] = {
+        {Rational(33), below, Rational(1'000), 1},
+        {Rational(33), below, Rational(1'000), 10},
+        {Rational(33), below, Rational(997), 40},
+        {Rational(33), below, Rational(9'000), 10},  // N31 36 to 40
+        {Rational(33), below, Rational(9'990), 60},
+        {Rational(331, 10), barely, Rational(1'000), 10},
+        {Rational(331, 10), barely, Rational(997), 200},
+        {Rational(331, 10), barely, Rational(9'400), 10},
+        {Rational(331, 10), barely, Rational(250), 30},
+        {shortOf * 6 / 5, shortOf, Rational(997), 25},
+        {below, Rational(33), Rational(997), 25},  // the other way round
+        {barely, Rational(331, 10), Rational(9'990), 40},
+        // Both out of reach with N1_HS 11, F1 above and F2 below: the
+        // plans lie where the two misses balance, inside the window.
+        {Rational(2'600), Rational(26), Rational(997), 30},
+        {Rational(2'600), Rational(26), Rational(9'400), 10},
+    };
+    for (const auto& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, std::nullopt, Small());
+}
+
 // A Farey sequence of a larger order (N31 up to 256): the walk meets long
 // runs of fractions in arithmetic progression, most without an input
 // setting, and passes them in one step.
