@@ -19,7 +19,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "console/input.h"
+#include "console/key_queue.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 

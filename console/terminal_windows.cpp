@@ -28,7 +28,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/input.h"
+#include "console/key_queue.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 

@@ -25,7 +25,9 @@
 #include <string_view>
 #include <vector>
 
-#include "console/input.h"
+#include "console/case_table.h"
+#include "console/key_queue.h"
+#include "console/line_editor.h"
 #include "console/key_decoder.h"
 #include "console/renderer.h"
 #include "console/screen.h"

@@ -25,12 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/number_format.h"
+#include "console/number_output.h"
 #include "console/renderer.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
+#include "numbers/number_format.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint8_t& b : bytes) b = in.Byte();
                 std::memcpy(&d, bytes, sizeof d);
                 console::WriteNumber(d);
-                for (char c : console::FormatNumber(d) + " ") model.Put(static_cast<unsigned char>(c));
+                for (char c : numbers::FormatNumber(d) + " ") model.Put(static_cast<unsigned char>(c));
                 break;
             }
             case 11: {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/input.h"
+#include "console/key_queue.h"
 #include "console/screen.h"
 
 namespace planner {

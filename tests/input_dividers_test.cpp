@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "console/extended.h"
 #include "console/screen.h"
+#include "numbers/extended.h"
 #include "planner/main_loop.h"
 
 namespace planner {
 namespace {
 
-using console::Extended;
+using numbers::Extended;
 
 // F1 = 10 MHz, F2 = 125 MHz: VCO 5 GHz.
 OutputPlan TypicalPlan() {
@@ -189,7 +189,7 @@ TEST(InputLadder, FractionalInputStillGivesBackTheVco) {
     ASSERT_EQ(ladder.count, kLadderSteps);
     for (int k = 0; k < kLadderSteps; ++k) {
         EXPECT_TRUE(ladder.rows[k].shown) << "k " << k;
-        EXPECT_LE(console::ToDouble(console::AbsOf(Extended(ladder.rows[k].vcoCheck) - 5000000000.0)), 0.25)
+        EXPECT_LE(numbers::ToDouble(numbers::AbsOf(Extended(ladder.rows[k].vcoCheck) - 5000000000.0)), 0.25)
             << "k " << k;
     }
 }
@@ -287,7 +287,7 @@ TEST(InputLadder, EveryShownRowIsASettingTheChipTakes) {
                 EXPECT_LE(row.Fcomp, 2000000.0005);
                 Extended vcoBack = Extended(Fin) / row.N31 * (int64_t{row.N2_HS} * row.N2_LS);
                 // Half a hertz, plus the rounding of the row's VCO to a double.
-                EXPECT_LE(console::ToDouble(console::AbsOf(vcoBack - vco)), 0.5 + 1e-6);
+                EXPECT_LE(numbers::ToDouble(numbers::AbsOf(vcoBack - vco)), 0.5 + 1e-6);
             }
         }
     }

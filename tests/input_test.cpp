@@ -1,4 +1,4 @@
-#include "console/input.h"
+#include "console/key_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "console/case_table.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 
 namespace console {

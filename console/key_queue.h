@@ -1,23 +1,15 @@
-// The keyboard: key events from the terminal, the line editor and key tests.
+// The keyboard: the queue of key events from the terminal, and the key tests.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+#include <optional>
 #include <string_view>
 
+#include "console/input_event.h"
+#include "console/key_press.h"
 #include "console/text.h"
 
 namespace console {
-
-struct InputEvent {
-    enum class Kind { Key, Mouse, Focus, Menu, WindowSize };
-    Kind kind = Kind::Key;
-    bool pressed = true;
-    char16_t character = 0;
-    uint8_t scanCode = 0;
-    bool leftAlt = false;
-    bool rightAlt = false;
-};
 
 // True when a key press is at the head of the queue; never blocks.
 bool KeyWaiting();
@@ -26,10 +18,13 @@ Text ReadKey();
 // Blocks until the terminal has input (or a lone Escape has timed out);
 // everything staged for the screen is sent first.
 void WaitForInput();
-// Lets the user type one line; returns it without the Enter.
-Text ReadLine();
-Text ToUpper(TextView text);
-bool TextEquals(TextView a, TextView b);
+
+// For the line editor: the key press at the head of the queue, reading the
+// terminal while the queue holds none (never blocks); the head taken away;
+// and the wait of WaitForInput, false when there is no terminal to wait on.
+std::optional<KeyPress> HeadKeyPress();
+void DropKeyPress();
+bool AwaitKeyboard();
 
 // At the end of the program: when a paste has begun and not yet ended, its
 // rest is read and thrown away, for at most timeoutMs, so that none of it is
@@ -50,8 +45,5 @@ void FeedKeyBytesForTest(std::string_view bytes);
 void ResetInputForTest();
 // For tests: how many events the queue holds.
 size_t QueuedEventCountForTest();
-// For tests: when on, ReadLine returns what it holds instead of waiting on
-// for ever once no key is queued and no terminal can deliver one.
-void ReturnFromReadLineWhenIdleForTest(bool on);
 
 }  // namespace console
