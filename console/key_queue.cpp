@@ -12,9 +12,7 @@
 
 #include "console/key_decoder.h"
 #include "console/key_press.h"
-#include "console/line_editor.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "console/session.h"
 
 namespace console {
 namespace {
@@ -126,16 +124,11 @@ void QueueKeyBytes(std::string_view bytes) { Decode(bytes); }
 
 void QueueKeyEvent(const InputEvent& event) { queue.push_back(event); }
 
-void QueueEventForTest(const InputEvent& event) { queue.push_back(event); }
-
-void FeedKeyBytesForTest(std::string_view bytes) { Decode(bytes); }
-
-void ResetInputForTest() {
+void ResetKeyQueue() {
     queue.clear();
     decoder = KeyDecoder{};
-    ReturnFromReadLineWhenIdleForTest(false);
 }
 
-size_t QueuedEventCountForTest() { return queue.size(); }
+size_t QueuedEventCount() { return queue.size(); }
 
 }  // namespace console

@@ -31,19 +31,15 @@ bool AwaitKeyboard();
 // left for the shell.
 void SkipPasteInProgress(int timeoutMs);
 
-// For the terminal back end: bytes a terminal sent for the keyboard, decoded
+// For the console session: bytes a terminal sent for the keyboard, decoded
 // into key events at the tail of the queue; an event of a console's own input
 // queue, put at the tail as it is.
 void QueueKeyBytes(std::string_view bytes);
 void QueueKeyEvent(const InputEvent& event);
 
-// For tests: put events at the tail of the queue.
-void QueueEventForTest(const InputEvent& event);
-// For tests: decode bytes as if the terminal had sent them.
-void FeedKeyBytesForTest(std::string_view bytes);
-// For tests: empty the queue and forget any half-decoded sequence.
-void ResetInputForTest();
-// For tests: how many events the queue holds.
-size_t QueuedEventCountForTest();
+// An empty queue, no half-decoded sequence (the console session starts so).
+void ResetKeyQueue();
+// How many events the queue holds, key presses or not.
+size_t QueuedEventCount();
 
 }  // namespace console

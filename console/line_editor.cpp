@@ -9,15 +9,13 @@
 
 #include "console/key_queue.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/session.h"
 
 namespace console {
 namespace {
 
 // The line editor holds at most this many characters (the Enter not counted).
 constexpr size_t kLineCapacity = 10000;
-
-bool returnFromReadLineWhenIdle = false;
 
 // Steps the cursor back one cell, onto the last character echoed.
 void StepCursorBack() {
@@ -56,8 +54,9 @@ Text ReadLine() {
         std::optional<KeyPress> key = HeadKeyPress();
         if (!key) {
             if (!AwaitKeyboard()) {
-                // No terminal to wait on: nothing can ever arrive.
-                if (returnFromReadLineWhenIdle) return held;
+                // No terminal to wait on. When no key can ever come (a
+                // terminal in memory whose keys are used up) the line ends.
+                if (TerminalInputEnded()) return held;
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             continue;
@@ -84,7 +83,5 @@ Text ReadLine() {
         // Other control codes (Tab, Escape, Ctrl+C ...) do nothing.
     }
 }
-
-void ReturnFromReadLineWhenIdleForTest(bool on) { returnFromReadLineWhenIdle = on; }
 
 }  // namespace console

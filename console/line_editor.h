@@ -7,11 +7,8 @@ namespace console {
 
 // Lets the user type one line; returns it without the Enter. Backspace takes
 // back the last character; other control keys do nothing; at most 10000
-// characters are held.
+// characters are held. When no key can ever come again, the line ends
+// with what is held.
 Text ReadLine();
-
-// For tests: when on, ReadLine returns what it holds instead of waiting on
-// for ever once no key is queued and no terminal can deliver one.
-void ReturnFromReadLineWhenIdleForTest(bool on);
 
 }  // namespace console

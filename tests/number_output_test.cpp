@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "console/screen.h"
+#include "tests/memory_console.h"
 
 namespace console {
 namespace {
 
 TEST(WriteNumber, WritesTheTextAndOneSpaceAtTheCursor) {
-    ResetScreenForTest(80, 5);
+    StartOnMemory(80, 5);
     WriteText("  M1 =");
     WriteNumber(5);
     WriteText("xF1    M2 =");

@@ -13,6 +13,7 @@
 #include "console/screen.h"
 #include "numbers/extended.h"
 #include "planner/main_loop.h"
+#include "tests/memory_console.h"
 
 namespace planner {
 namespace {
@@ -296,7 +297,7 @@ void ExpectScreen(const std::vector<ScreenLine>& lines) {
 class OutputReportTest : public testing::Test {
 protected:
     void SetUp() override {
-        console::ResetScreenForTest(80, 60);
+        console::StartOnMemory(80, 60);
         console::SetColor(7, -1);  // as the entries leave it
     }
 };
