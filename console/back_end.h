@@ -84,4 +84,12 @@ public:
     virtual void Finish(const ConsoleState& grid, bool atExit) = 0;
 };
 
+// ---- what each platform's back end file provides ----
+
+// The platform's terminal, opened and in raw mode; nullptr when there is
+// none to run on.
+BackEnd* OpenPlatformTerminal();
+// The one line to show when there is none.
+const char* PlatformNoTerminalMessage();
+
 }  // namespace console

@@ -1,7 +1,5 @@
 #include "console/memory_terminal.h"
 
-#include "console/session.h"
-
 namespace console {
 
 MemoryTerminal::MemoryTerminal(int columns, int rows, bool utf8)
@@ -13,8 +11,6 @@ MemoryTerminal::MemoryTerminal(int columns, int rows, bool utf8)
               return true;
           },
           utf8) {}
-
-MemoryTerminal::~MemoryTerminal() { StopConsole(*this); }
 
 void MemoryTerminal::Type(std::string_view bytes) {
     if (typed_.empty() || !typed_.back().events.empty()) typed_.emplace_back();

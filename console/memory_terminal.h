@@ -1,6 +1,7 @@
 // A terminal in memory: the back end for tests. It shows the grid through the
 // ECMA-48 renderer into a string, delivers the keys it is given, and changes
-// size when told to, as a terminal would.
+// size when told to, as a terminal would. Whoever starts the console on it
+// stops the console on it (StopConsole) before it goes away.
 #pragma once
 
 #include <string>
@@ -17,7 +18,6 @@ class MemoryTerminal final : public BackEnd {
 public:
     // A terminal of columns x rows; utf8: whether it takes UTF-8.
     MemoryTerminal(int columns, int rows, bool utf8 = true);
-    ~MemoryTerminal() override;
     MemoryTerminal(const MemoryTerminal&) = delete;
     MemoryTerminal& operator=(const MemoryTerminal&) = delete;
 

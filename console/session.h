@@ -64,11 +64,4 @@ std::pair<int, int> RequestTerminalSize(int columns, int rows);
 // shown below the grid, the terminal modes put back.
 [[noreturn]] void EndProgram(int status);
 
-// ---- what each platform's back end file provides ----
-
-// The platform's terminal, opened and in raw mode; nullptr when there is
-// none to run on.
-BackEnd* OpenPlatformTerminal();
-const char* PlatformNoTerminalMessage();
-
 }  // namespace console

@@ -2,8 +2,6 @@
 // choice of the terminal that shows the screen, its size, the ECMA-48
 // renderer's bytes written to it, and putting it back however the program
 // ends or stops.
-#include "console/session.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -28,7 +28,6 @@
 
 #include "console/back_end.h"
 #include "console/glyph.h"
-#include "console/session.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200

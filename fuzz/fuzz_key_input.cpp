@@ -188,7 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     typed.push_back(enter);
     const std::vector<Text> expected = TypedLines(typed);
 
-    console::StartOnMemory(80, 25);
     console::StartOnMemory(columns, rows, utf8);
     fuzzcheck::TerminalModel terminal;
     terminal.Resize(columns, rows);
@@ -203,7 +202,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const InputEvent& e : typed) console::Keyboard().Queue(e);
 
     size_t line = 0;
-    while (console::QueuedEventCount() > 0) {
+    // Until every event typed has been read: those the terminal still holds
+    // and those already in the key queue.
+    while (!console::Keyboard().InputEnded() || console::QueuedEventCount() > 0) {
         Text got = console::ReadLine();
         Check(got.size() <= kLineCapacity, "ReadLine held more than 10,000 characters");
         Check(line < expected.size(), "ReadLine returned more lines than were typed");

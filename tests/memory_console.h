@@ -17,6 +17,7 @@ inline std::unique_ptr<MemoryTerminal>& MemoryConsole() {
 
 // A fresh grid of columns x rows on a fresh terminal, with an empty key queue.
 inline MemoryTerminal& StartOnMemory(int columns, int rows, bool utf8 = true) {
+    if (MemoryConsole()) StopConsole(*MemoryConsole());
     MemoryConsole().reset();
     MemoryConsole() = std::make_unique<MemoryTerminal>(columns, rows, utf8);
     StartConsole(*MemoryConsole());

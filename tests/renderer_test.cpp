@@ -1,5 +1,5 @@
-// The POSIX renderer: the bytes it sends make an ECMA-48 terminal show what
-// the grid holds, and no more than what changed.
+// The ECMA-48 renderer, on the terminal in memory: the bytes it sends make an
+// ECMA-48 terminal show what the grid holds, and no more than what changed.
 #include <gtest/gtest.h>
 
 #include <cctype>

@@ -260,6 +260,26 @@ TEST_F(ScreenTest, SetScreenSizeWithoutATerminalTakesTheSizeAndClears) {
     }
 }
 
+// The terminal tells of a resize only when the grid looks (before output, and
+// between keys): the grid then takes the size and everything is drawn again,
+// and a look with nothing new changes nothing.
+TEST_F(ScreenTest, AResizeTheTerminalReportsReachesTheGridAtTheNextOutput) {
+    MemoryTerminal& terminal = StartOnMemory(80, 60);
+    WriteText("abc");
+    Rendered();
+    terminal.Resize(40, 20);
+    EXPECT_EQ(ScreenSize(), Position(80, 60)) << "not before the grid looks";
+    WriteText("d");
+    EXPECT_EQ(ScreenSize(), Position(40, 20));
+    EXPECT_EQ(RowText(1).substr(0, 4), "abcd");
+    EXPECT_EQ(CursorPosition(), Position(5, 1));
+    const std::string drawn = Rendered();
+    EXPECT_NE(drawn.find("\x1b[20;1H\x1b[2K"), std::string::npos) << "every row drawn again";
+    TakeTerminalChanges();
+    WriteText("e");
+    EXPECT_EQ(Rendered().find("\x1b[2K"), std::string::npos) << "nothing drawn again without a change";
+}
+
 TEST_F(ScreenTest, ResizeKeepsWhatFitsAndTheCursorsRow) {
     struct Case {
         const char* name;
