@@ -4,8 +4,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "console/screen.h"
-#include "console/terminal.h"
+#include "console/session.h"
 #include "planner/main_loop.h"
 
 int main(int argc, char** argv) {

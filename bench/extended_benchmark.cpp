@@ -4,11 +4,11 @@
 
 #include <cstdint>
 
-#include "console/extended.h"
+#include "numbers/extended.h"
 
 namespace {
 
-using console::Extended;
+using numbers::Extended;
 
 // F1 = 10 MHz, F2 = 10.000001 MHz: every candidate of the search, with the
 // quotient, its rounding and the deviation of each, in plain operators.
@@ -20,9 +20,9 @@ void BM_SearchArithmeticLoop(benchmark::State& state) {
         for (int32_t i = 0; i <= 524288; ++i) {
             const int32_t M1 = i == 0 ? 1 : 2 * i;
             const double P = F1 * M1;
-            const int32_t M2 = console::ToInt32Fast(Extended(P) / F2);
+            const int32_t M2 = numbers::ToInt32Fast(Extended(P) / F2);
             if (M2 % 2 != 0 && M2 > 1) continue;
-            deviation = console::ToDouble(console::AbsOf(Extended(F2) * M2 - Extended(F1) * M1));
+            deviation = numbers::ToDouble(numbers::AbsOf(Extended(F2) * M2 - Extended(F1) * M1));
             if (deviation < 0.0001f) break;
         }
         benchmark::DoNotOptimize(deviation);
@@ -41,21 +41,21 @@ void RunHelper(benchmark::State& state, Helper helper) {
     }
 }
 
-void BM_ToInt32Fast(benchmark::State& state) { RunHelper(state, [](Extended x) { return console::ToInt32Fast(x); }); }
+void BM_ToInt32Fast(benchmark::State& state) { RunHelper(state, [](Extended x) { return numbers::ToInt32Fast(x); }); }
 BENCHMARK(BM_ToInt32Fast);
 
-void BM_ToInt32(benchmark::State& state) { RunHelper(state, [](Extended x) { return console::ToInt32(x); }); }
+void BM_ToInt32(benchmark::State& state) { RunHelper(state, [](Extended x) { return numbers::ToInt32(x); }); }
 BENCHMARK(BM_ToInt32);
 
-void BM_FloorToInt32(benchmark::State& state) { RunHelper(state, [](Extended x) { return console::FloorToInt32(x); }); }
+void BM_FloorToInt32(benchmark::State& state) { RunHelper(state, [](Extended x) { return numbers::FloorToInt32(x); }); }
 BENCHMARK(BM_FloorToInt32);
 
 void BM_RoundToNearestEven(benchmark::State& state) {
-    RunHelper(state, [](Extended x) { return console::RoundToNearestEven(x); });
+    RunHelper(state, [](Extended x) { return numbers::RoundToNearestEven(x); });
 }
 BENCHMARK(BM_RoundToNearestEven);
 
-void BM_ToDouble(benchmark::State& state) { RunHelper(state, [](Extended x) { return console::ToDouble(x); }); }
+void BM_ToDouble(benchmark::State& state) { RunHelper(state, [](Extended x) { return numbers::ToDouble(x); }); }
 BENCHMARK(BM_ToDouble);
 
 void BM_Divide(benchmark::State& state) { RunHelper(state, [](Extended x) { return Extended(x / 10000001.0); }); }

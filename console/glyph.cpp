@@ -1,6 +1,4 @@
-// What a cell's character looks like on the screen: the same choice for
-// every back end, so that the screen shows the same cells everywhere.
-#include "console/renderer.h"
+#include "console/glyph.h"
 
 namespace console {
 namespace {

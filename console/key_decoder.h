@@ -46,7 +46,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/input.h"
+#include "console/input_event.h"
 
 namespace console {
 

@@ -14,7 +14,7 @@
 //   CSI ? 25 l, CSI ? 25 h hide and show the cursor
 //   CSI 8 ; rows ; columns t   ask the terminal window for a size
 //   printable ASCII 32-126, and UTF-8 of a few one-column letters
-// Besides, terminal.cpp sends these, each as one write of its own:
+// Besides, terminal_posix.cpp sends these, each as one write of its own:
 //   CSI ? 2004 h           at start and when the program goes on after a
 //                          stop, with raw mode, to the terminal the keys come
 //                          from: mark pastes (bracketed paste)
@@ -39,44 +39,13 @@
 // terminals push a copy of the screen into their scrollback.
 #include "console/renderer.h"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-#include "console/terminal.h"
+#include "console/glyph.h"
 
 namespace console {
 namespace {
 
 constexpr int kForegroundCodes[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
 constexpr size_t kSendAt = 32 * 1024;  // a batch this large is sent before it grows further
-
-struct Renderer {
-    int fd = -1;
-    bool capture = false;
-    bool utf8 = false;
-    bool drawn = false;        // anything drawn yet
-    std::string staged;
-    std::string captured;
-    // What the terminal shows, as far as it is known: the cursor's row, and
-    // its column (unknown after a run into the last column).
-    bool rowKnown = false;
-    bool columnKnown = false;
-    int cursorColumn = 1;
-    int cursorRow = 1;
-    int attribute = -1;  // -1: unknown
-    bool cursorShown = true;
-};
-
-Renderer out;
-
-bool Attached() { return out.fd >= 0 || out.capture; }
-
-int CurrentAttribute() {
-    const ConsoleState& s = Screen();
-    return s.foreground + 16 * s.background;
-}
 
 void AppendNumber(std::string& text, int value) {
     char digits[12];
@@ -89,229 +58,174 @@ void AppendNumber(std::string& text, int value) {
     while (n > 0) text += digits[--n];
 }
 
-// Writes all of text to fd; what cannot be written is dropped.
-bool WriteAll(int fd, const std::string& text) {
-    size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            pollfd p{fd, POLLOUT, 0};
-            if (::poll(&p, 1, 1000) <= 0) return false;
-        } else {
-            return false;
-        }
+}  // namespace
+
+Ecma48Renderer::Ecma48Renderer(std::function<bool(const std::string&)> send, bool utf8)
+    : send_(std::move(send)), utf8_(utf8) {}
+
+void Ecma48Renderer::SendStaged() {
+    if (staged_.empty()) return;
+    if (!send_(staged_)) {
+        rowKnown_ = columnKnown_ = false;
+        attribute_ = -1;
     }
-    return true;
+    staged_.clear();
 }
 
-void SendStaged() {
-    if (out.staged.empty()) return;
-    if (out.capture) {
-        out.captured += out.staged;
-    } else if (!WriteAll(out.fd, out.staged)) {
-        out.rowKnown = out.columnKnown = false;
-        out.attribute = -1;
+// Starts drawing; hides the cursor for the batch.
+void Ecma48Renderer::BeginDrawing() {
+    drawn_ = true;
+    if (staged_.size() >= kSendAt) SendStaged();
+    if (cursorShown_) {
+        staged_ += "\x1b[?25l";
+        cursorShown_ = false;
     }
-    out.staged.clear();
 }
 
-// Starts drawing: false when there is no terminal. Hides the cursor for the
-// batch.
-bool BeginDrawing() {
-    if (!Attached()) return false;
-    out.drawn = true;
-    if (out.staged.size() >= kSendAt) SendStaged();
-    if (out.cursorShown) {
-        out.staged += "\x1b[?25l";
-        out.cursorShown = false;
-    }
-    return true;
-}
-
-void PlaceAt(int column, int row) {
-    out.staged += "\x1b[";
-    AppendNumber(out.staged, row);
-    out.staged += ';';
-    AppendNumber(out.staged, column);
-    out.staged += 'H';
-    out.rowKnown = out.columnKnown = true;
-    out.cursorColumn = column;
-    out.cursorRow = row;
+void Ecma48Renderer::PlaceAt(int column, int row) {
+    staged_ += "\x1b[";
+    AppendNumber(staged_, row);
+    staged_ += ';';
+    AppendNumber(staged_, column);
+    staged_ += 'H';
+    rowKnown_ = columnKnown_ = true;
+    cursorColumn_ = column;
+    cursorRow_ = row;
 }
 
 // To column 1 of the row the cursor is on.
-void ReturnToColumnOne() {
-    if (!(out.columnKnown && out.cursorColumn == 1)) out.staged += '\r';
-    out.columnKnown = true;
-    out.cursorColumn = 1;
+void Ecma48Renderer::ReturnToColumnOne() {
+    if (!(columnKnown_ && cursorColumn_ == 1)) staged_ += '\r';
+    columnKnown_ = true;
+    cursorColumn_ = 1;
 }
 
 // The cursor to (column, row): by CR LF when that is the start of the next
 // row, else by positioning it.
-void MoveTo(int column, int row) {
-    if (out.rowKnown && out.columnKnown && out.cursorColumn == column && out.cursorRow == row) return;
-    if (column == 1 && out.rowKnown && row == out.cursorRow + 1 && row <= Screen().rows) {
+void Ecma48Renderer::MoveTo(const ConsoleState& grid, int column, int row) {
+    if (rowKnown_ && columnKnown_ && cursorColumn_ == column && cursorRow_ == row) return;
+    if (column == 1 && rowKnown_ && row == cursorRow_ + 1 && row <= grid.rows) {
         ReturnToColumnOne();
-        out.staged += '\n';
-        out.cursorRow = row;
+        staged_ += '\n';
+        cursorRow_ = row;
         return;
     }
     PlaceAt(column, row);
 }
 
-void UseAttribute(int attribute) {
-    if (out.attribute == attribute) return;
+void Ecma48Renderer::UseAttribute(int attribute) {
+    if (attribute_ == attribute) return;
     int foreground = attribute & 15, background = (attribute >> 4) & 15;
-    out.staged += "\x1b[";
-    AppendNumber(out.staged, kForegroundCodes[foreground]);
-    out.staged += ';';
-    AppendNumber(out.staged, kForegroundCodes[background] + 10);
-    out.staged += 'm';
-    out.attribute = attribute;
+    staged_ += "\x1b[";
+    AppendNumber(staged_, kForegroundCodes[foreground]);
+    staged_ += ';';
+    AppendNumber(staged_, kForegroundCodes[background] + 10);
+    staged_ += 'm';
+    attribute_ = attribute;
 }
 
-void ShowCursor(bool shown) {
-    if (out.cursorShown == shown) return;
-    out.staged += shown ? "\x1b[?25h" : "\x1b[?25l";
-    out.cursorShown = shown;
+void Ecma48Renderer::ShowCursor(bool shown) {
+    if (cursorShown_ == shown) return;
+    staged_ += shown ? "\x1b[?25h" : "\x1b[?25l";
+    cursorShown_ = shown;
 }
 
 // Cells from column on, count of them, on row; positions the cursor first.
-void StageCells(int column, int row, int count) {
-    const ConsoleState& s = Screen();
-    MoveTo(column, row);
-    const Cell* cell = &CellAt(column, row);
+void Ecma48Renderer::StageCells(const ConsoleState& grid, int column, int row, int count) {
+    MoveTo(grid, column, row);
+    const Cell* cell = &CellOf(grid, column, row);
     for (int i = 0; i < count; ++i) {
         UseAttribute(cell[i].attribute);
-        AppendGlyph(out.staged, cell[i].character, out.utf8);
+        AppendGlyph(staged_, cell[i].character, utf8_);
     }
-    if (column + count > s.columns)
-        out.columnKnown = false;  // the terminal may be waiting to wrap
+    if (column + count > grid.columns)
+        columnKnown_ = false;  // the terminal may be waiting to wrap
     else
-        out.cursorColumn = column + count;
+        cursorColumn_ = column + count;
 }
 
-}  // namespace
-
-void AttachRenderer(int fd, bool utf8) {
-    out = Renderer{};
-    out.fd = fd;
-    out.utf8 = utf8;
+void Ecma48Renderer::DrawCells(const ConsoleState& grid, int column, int row, int count) {
+    if (count <= 0) return;
+    BeginDrawing();
+    StageCells(grid, column, row, count);
 }
 
-void DetachRenderer() { out = Renderer{}; }
-
-bool RendererAttached() { return Attached(); }
-
-void DrawCells(int column, int row, int count) {
-    if (count <= 0 || !BeginDrawing()) return;
-    StageCells(column, row, count);
-}
-
-void DrawScroll() {
-    if (!BeginDrawing()) return;
-    int rows = Screen().rows;
-    if (out.rowKnown && out.cursorRow == rows)
+void Ecma48Renderer::DrawScroll(const ConsoleState& grid) {
+    BeginDrawing();
+    if (rowKnown_ && cursorRow_ == grid.rows)
         ReturnToColumnOne();
     else
-        MoveTo(1, rows);
-    out.staged += '\n';
-    UseAttribute(CurrentAttribute());
-    out.staged += "\x1b[2K";
+        MoveTo(grid, 1, grid.rows);
+    staged_ += '\n';
+    UseAttribute(CurrentAttributeOf(grid));
+    staged_ += "\x1b[2K";
 }
 
-void DrawClear() {
-    if (!BeginDrawing()) return;
-    UseAttribute(CurrentAttribute());
-    out.staged += "\x1b[H\x1b[2J";
-    out.rowKnown = out.columnKnown = true;
-    out.cursorColumn = 1;
-    out.cursorRow = 1;
+void Ecma48Renderer::DrawClear(const ConsoleState& grid) {
+    BeginDrawing();
+    UseAttribute(CurrentAttributeOf(grid));
+    staged_ += "\x1b[H\x1b[2J";
+    rowKnown_ = columnKnown_ = true;
+    cursorColumn_ = 1;
+    cursorRow_ = 1;
 }
 
-void DrawWholeScreen() {
-    if (!Attached()) return;
+void Ecma48Renderer::DrawWholeScreen(const ConsoleState& grid) {
     // A terminal that changed size may have moved its cursor or reflowed its
     // text, and one that was given to the shell for a while shows anything;
     // nothing of what it shows is taken as known.
-    out.rowKnown = out.columnKnown = false;
-    out.attribute = -1;
-    out.cursorShown = true;
+    rowKnown_ = columnKnown_ = false;
+    attribute_ = -1;
+    cursorShown_ = true;
     BeginDrawing();
-    const ConsoleState& s = Screen();
-    int clearAttribute = CurrentAttribute();
+    int clearAttribute = CurrentAttributeOf(grid);
     int clearBackground = clearAttribute >> 4;
-    for (int row = 1; row <= s.rows; ++row) {
+    for (int row = 1; row <= grid.rows; ++row) {
         PlaceAt(1, row);
         UseAttribute(clearAttribute);
-        out.staged += "\x1b[2K";
+        staged_ += "\x1b[2K";
         // Blanks at the end of the row show as the erase left them.
-        int last = s.columns;
+        int last = grid.columns;
         while (last >= 1) {
-            const Cell& cell = CellAt(last, row);
+            const Cell& cell = CellOf(grid, last, row);
             if (cell.character != u' ' || (cell.attribute >> 4) != clearBackground) break;
             --last;
         }
-        if (last >= 1) StageCells(1, row, last);
-        if (out.staged.size() >= kSendAt) SendStaged();
+        if (last >= 1) StageCells(grid, 1, row, last);
+        if (staged_.size() >= kSendAt) SendStaged();
     }
 }
 
-void DrawSizeRequest(int columns, int rows) {
-    if (!Attached()) return;
-    out.staged += "\x1b[8;";
-    AppendNumber(out.staged, rows);
-    out.staged += ';';
-    AppendNumber(out.staged, columns);
-    out.staged += 't';
+void Ecma48Renderer::DrawSizeRequest(int columns, int rows) {
+    staged_ += "\x1b[8;";
+    AppendNumber(staged_, rows);
+    staged_ += ';';
+    AppendNumber(staged_, columns);
+    staged_ += 't';
 }
 
-void FlushScreen() {
-    if (!Attached()) {
-        out.staged.clear();
-        return;
-    }
-    if (out.drawn) {
-        const ConsoleState& s = Screen();
+void Ecma48Renderer::Flush(const ConsoleState& grid) {
+    if (drawn_) {
         // The terminal keeps the colour in effect for what it writes by itself.
-        UseAttribute(CurrentAttribute());
-        if (s.cursorVisible) {
-            auto [column, row] = CursorPosition();
-            MoveTo(column, row);
+        UseAttribute(CurrentAttributeOf(grid));
+        if (grid.cursorVisible) {
+            auto [column, row] = CursorOf(grid);
+            MoveTo(grid, column, row);
         }
-        ShowCursor(s.cursorVisible);
+        ShowCursor(grid.cursorVisible);
     }
     SendStaged();
 }
 
-void DrawFinalCursor() {
-    if (!Attached()) return;
-    if (out.drawn) {
-        const ConsoleState& s = Screen();
-        UseAttribute(CurrentAttribute());
-        auto [column, row] = CursorPosition();
-        MoveTo(column, row);
-        if (s.scrollPending) out.staged += '\n';  // below the full last row
+void Ecma48Renderer::DrawFinalCursor(const ConsoleState& grid) {
+    if (drawn_) {
+        UseAttribute(CurrentAttributeOf(grid));
+        auto [column, row] = CursorOf(grid);
+        MoveTo(grid, column, row);
+        if (grid.scrollPending) staged_ += '\n';  // below the full last row
     }
     ShowCursor(true);
     SendStaged();
-}
-
-void CaptureRendererForTest(bool utf8) {
-    out = Renderer{};
-    out.capture = true;
-    out.utf8 = utf8;
-}
-
-std::string TakeRenderedForTest() {
-    FlushScreen();
-    std::string text;
-    text.swap(out.captured);
-    return text;
 }
 
 }  // namespace console

@@ -1,75 +1,59 @@
-// Drawing the screen grid on a terminal, and the terminal's side of the grid.
-//
-// The grid operations in screen.cpp call the Draw functions after they have
-// changed the grid; the renderer stages the bytes and sends them in large
-// writes (FlushScreen, terminal.h). With no terminal attached nothing is
-// staged at all.
+// The ECMA-48 renderer: the bytes that make a terminal show the grid, staged
+// and handed in large batches to a sender (a file descriptor's writes on
+// POSIX, a string in memory for tests). No platform calls of its own.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <utility>
 
-#include "console/screen.h"
+#include "console/cells.h"
 
 namespace console {
 
-// ---- what a cell looks like on the terminal ----
+class Ecma48Renderer {
+public:
+    // send writes a batch and says whether all of it went out; utf8 tells
+    // whether the terminal takes UTF-8 (without it only ASCII is drawn as
+    // itself).
+    Ecma48Renderer(std::function<bool(const std::string&)> send, bool utf8);
 
-// The bytes that show a cell's character: printable ASCII as itself, a small
-// set of one-column letters and signs as UTF-8 (only when the terminal takes
-// UTF-8), and everything else (controls, wide and combining characters,
-// surrogates, ...) as the one-column placeholder "?".
-std::string GlyphOf(char16_t code, bool utf8 = true);
-// The same choice as one code: the character itself, or '?'. Only what this
-// gives is ever drawn, by any back end.
-char16_t ShownCharacter(char16_t code, bool utf8 = true);
-// Appends GlyphOf(code, utf8) to text.
-void AppendGlyph(std::string& text, char16_t code, bool utf8);
+    // The drawing calls of the back end (back_end.h).
+    void DrawCells(const ConsoleState& grid, int column, int row, int count);
+    void DrawScroll(const ConsoleState& grid);
+    void DrawClear(const ConsoleState& grid);
+    void DrawWholeScreen(const ConsoleState& grid);
+    // Asks the terminal to take columns x rows (sent at the next flush).
+    void DrawSizeRequest(int columns, int rows);
+    // Everything staged goes out in one write, the cursor shown at the
+    // grid's cursor when the grid shows it.
+    void Flush(const ConsoleState& grid);
+    // At the end of the run: everything staged goes out, the cursor is
+    // placed on a fresh line below the grid's cursor if the grid's last row
+    // is full, and the cursor is shown.
+    void DrawFinalCursor(const ConsoleState& grid);
 
-// ---- the renderer (renderer.cpp on POSIX, terminal_windows.cpp on Windows) ----
+private:
+    void SendStaged();
+    void BeginDrawing();
+    void PlaceAt(int column, int row);
+    void ReturnToColumnOne();
+    void MoveTo(const ConsoleState& grid, int column, int row);
+    void UseAttribute(int attribute);
+    void ShowCursor(bool shown);
+    void StageCells(const ConsoleState& grid, int column, int row, int count);
 
-// Draws on fd from now on (-1: nothing is drawn). utf8 tells whether the
-// terminal takes UTF-8; without it only ASCII is drawn as itself.
-void AttachRenderer(int fd, bool utf8);
-void DetachRenderer();
-bool RendererAttached();
-
-// The cells of one row, count of them from column on, as the grid holds them.
-void DrawCells(int column, int row, int count);
-// The whole screen has scrolled up one row; the last row is blank in the
-// current colours.
-void DrawScroll();
-// Every cell is a space in the current colours.
-void DrawClear();
-// Everything again, after the terminal changed size.
-void DrawWholeScreen();
-// Asks the terminal to take columns x rows (sent at the next flush).
-void DrawSizeRequest(int columns, int rows);
-// At the end of the run: everything staged goes out, the cursor is placed on
-// a fresh line below the grid's cursor if the grid's last row is full, and the
-// cursor is shown.
-void DrawFinalCursor();
-
-// For tests: what would be sent to a terminal is kept in memory from now on,
-// until the next ResetScreenForTest.
-void CaptureRendererForTest(bool utf8 = true);
-// Flushes and returns what was collected since the last call.
-std::string TakeRenderedForTest();
-
-// ---- the grid at program start (screen.cpp) ----
-
-// columns x rows of blanks in the default colours, cursor at column 1, row 1.
-void StartScreen(int columns, int rows);
-
-// ---- the terminal (terminal.cpp) ----
-
-// Asks the terminal that shows the screen to take columns x rows and returns
-// the size it has afterwards; (0, 0) when no terminal shows the screen or its
-// size cannot be learned.
-std::pair<int, int> RequestTerminalSize(int columns, int rows);
-
-// Ends the program with the given status: staged output sent, the cursor
-// shown below the grid, the terminal modes put back.
-[[noreturn]] void EndProgram(int status);
+    std::function<bool(const std::string&)> send_;
+    bool utf8_ = false;
+    bool drawn_ = false;  // anything drawn yet
+    std::string staged_;
+    // What the terminal shows, as far as it is known: the cursor's row, and
+    // its column (unknown after a run into the last column).
+    bool rowKnown_ = false;
+    bool columnKnown_ = false;
+    int cursorColumn_ = 1;
+    int cursorRow_ = 1;
+    int attribute_ = -1;  // -1: unknown
+    bool cursorShown_ = true;
+};
 
 }  // namespace console

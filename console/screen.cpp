@@ -1,6 +1,6 @@
 // The screen grid: cells, cursor, colours, wrapping and scrolling.
 //
-// Every operation changes the grid first and then tells the renderer what to
+// Every operation changes the grid first and then tells the back end what to
 // draw; the grid alone decides where text wraps and when the screen scrolls.
 #include "console/screen.h"
 
@@ -11,8 +11,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "console/renderer.h"
-#include "console/terminal.h"
+#include "console/session.h"
 
 namespace console {
 namespace {
@@ -73,7 +72,7 @@ void ScrollUp() {
     auto rowStart = state.cells.begin();
     std::move(rowStart + state.columns, state.cells.end(), rowStart);
     std::fill(state.cells.end() - state.columns, state.cells.end(), Blank());
-    DrawScroll();
+    Terminal().DrawScroll(state);
 }
 
 template <typename Char>
@@ -91,7 +90,7 @@ void Write(const Char* text, size_t length) {
             cell[i].character = static_cast<char16_t>(static_cast<std::make_unsigned_t<Char>>(text[done + i]));
             cell[i].attribute = CurrentAttribute();
         }
-        DrawCells(state.cursorColumn, state.cursorRow, static_cast<int>(take));
+        Terminal().DrawCells(state, state.cursorColumn, state.cursorRow, static_cast<int>(take));
         done += take;
         state.cursorColumn += static_cast<int>(take);
         if (state.cursorColumn > state.columns) {
@@ -169,11 +168,7 @@ void EchoAgain() {
 
 const ConsoleState& Screen() { return state; }
 
-const Cell& CellAt(int column, int row) {
-    static const Cell outside{};
-    if (column < 1 || column > state.columns || row < 1 || row > state.rows) return outside;
-    return At(column, row);
-}
+const Cell& CellAt(int column, int row) { return CellOf(state, column, row); }
 
 void StartScreen(int columns, int rows) {
     state = ConsoleState{};
@@ -203,7 +198,7 @@ void ClearScreen() {
     state.cursorColumn = 1;
     state.cursorRow = 1;
     state.scrollPending = false;
-    DrawClear();
+    Terminal().DrawClear(state);
 }
 
 void SetColor(int foreground, int background) {
@@ -264,10 +259,7 @@ void TabTo(int column) {
 
 void Quit() { EndProgram(0); }
 
-std::pair<int, int> CursorPosition() {
-    if (state.scrollPending) return {1, state.rows};
-    return {state.cursorColumn, state.cursorRow};
-}
+std::pair<int, int> CursorPosition() { return CursorOf(state); }
 
 void MoveCursor(int column, int row) {
     if (column >= 1 && column <= state.columns) state.cursorColumn = column;
@@ -325,7 +317,7 @@ void ResizeScreen(int columns, int rows) {
         state.cursorColumn = 1;
         ++state.cursorRow;
     }
-    DrawWholeScreen();
+    Terminal().DrawWholeScreen(state);
     EchoAgain();
 }
 
@@ -341,13 +333,5 @@ void BeginEntry(const Text& held) {
 }
 
 void EndEntry() { entry.held = nullptr; }
-
-void ResetScreenForTest(int columns, int rows) {
-    DetachRenderer();
-    state = ConsoleState{};
-    entry = Entry{};
-    auto [c, r] = LimitSize(columns, rows);
-    SetGridSize(c, r);
-}
 
 }  // namespace console

@@ -2,7 +2,7 @@
 //
 // Every character is placed into a cell by these operations; they decide
 // where a line wraps, when the screen scrolls and in which colours a new row
-// is blank. The grid is drawn on the terminal by the renderer.
+// is blank. The grid is drawn by the back end (back_end.h).
 #pragma once
 
 #include <cstddef>
@@ -12,41 +12,18 @@
 #include <utility>
 #include <vector>
 
+#include "console/cells.h"
 #include "console/text.h"
 
 namespace console {
 
-// The history of rows that left the top keeps at most this many cells.
-inline constexpr size_t kMaxHistoryCells = size_t{1} << 17;
-
-struct Cell {
-    char16_t character = u' ';
-    uint8_t attribute = 7;  // foreground + 16 * background
-};
-
-struct ConsoleState {
-    int foreground = 7;
-    int background = 0;
-    int cursorColumn = 1;  // 1-based
-    int cursorRow = 1;     // 1-based
-    bool scrollPending = false;
-    int columns = 80;
-    int rows = 25;
-    bool cursorVisible = true;
-    std::vector<Cell> cells;  // rows * columns, row by row
-    // Rows that left the top (scrolled off, or dropped by a resize), oldest
-    // first, as far back as a bounded count of cells: a terminal that grows
-    // taller shows them again.
-    std::deque<std::vector<Cell>> history;
-};
-
-// The process's one screen. Read-only access for the renderer and for tests.
+// The process's one screen, read-only.
 const ConsoleState& Screen();
 
-// Opens the controlling terminal for keys, puts it in raw mode, picks the
-// terminal that shows the screen and arranges for the terminal to be put back
-// however the program ends. False when no terminal can be opened.
-bool StartConsole();
+// columns x rows of blanks in the default colours, cursor at column 1, row 1
+// (the console session starts the grid so).
+void StartScreen(int columns, int rows);
+
 const Cell& CellAt(int column, int row);  // 1-based
 
 void SetScreenSize(int columns, int rows);
@@ -83,8 +60,5 @@ void ResizeScreen(int columns, int rows);
 // taken by output until EndEntry.
 void BeginEntry(const Text& held);
 void EndEntry();
-
-// For tests: a fresh screen of the given size with no terminal behind it.
-void ResetScreenForTest(int columns, int rows);
 
 }  // namespace console

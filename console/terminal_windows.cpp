@@ -19,8 +19,6 @@
 // The modes, the cursor and the text colour the console had at start are put
 // back on every end: Q, the end of the program by any other way through
 // exit(), and the console's own close, logoff and shutdown events.
-#include "console/terminal.h"
-
 #include <windows.h>
 
 #include <algorithm>
@@ -28,9 +26,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "console/input.h"
-#include "console/renderer.h"
-#include "console/screen.h"
+#include "console/back_end.h"
+#include "console/glyph.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
 #define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
@@ -85,10 +82,7 @@ HANDLE OpenConsoleFile(const wchar_t* name) {
                          OPEN_EXISTING, 0, nullptr);
 }
 
-WORD CurrentAttribute() {
-    const ConsoleState& s = Screen();
-    return static_cast<WORD>(s.foreground + 16 * s.background);
-}
+WORD CurrentAttribute(const ConsoleState& grid) { return static_cast<WORD>(CurrentAttributeOf(grid)); }
 
 CHAR_INFO CellInfo(const Cell& cell) {
     CHAR_INFO info{};
@@ -128,9 +122,8 @@ constexpr int kCellsPerCall = 8000;
 
 // The staged rows, cells and attributes together: in one call for a screen
 // of up to kCellsPerCall cells, in as few as hold them for a larger one.
-void WriteStagedRows() {
+void WriteStagedRows(const ConsoleState& s) {
     if (dirtyFirst == 0) return;
-    const ConsoleState& s = Screen();
     int first = std::max(dirtyFirst, 1), last = std::min(dirtyLast, s.rows);
     dirtyFirst = dirtyLast = 0;
     scrollsStaged = 0;
@@ -141,7 +134,7 @@ void WriteStagedRows() {
         cells.assign(static_cast<size_t>(s.columns) * static_cast<size_t>(bottom - top + 1), CHAR_INFO{});
         size_t i = 0;
         for (int row = top; row <= bottom; ++row) {
-            const Cell* cell = &CellAt(1, row);
+            const Cell* cell = &CellOf(s, 1, row);
             for (int column = 0; column < s.columns; ++column) cells[i++] = CellInfo(cell[column]);
         }
         SMALL_RECT area{0, static_cast<SHORT>(top - 1), static_cast<SHORT>(s.columns - 1),
@@ -245,12 +238,6 @@ BOOL WINAPI OnControlEvent(DWORD event) {
     }
 }
 
-void OnExit() {
-    if (ended) return;
-    DrawFinalCursor();
-    PutConsoleBack();
-}
-
 // Wine's console in a Unix terminal takes its keys from the program's Unix
 // standard input: when that is not the terminal (then the standard input
 // is no console either), the console never gets a key, and the program
@@ -306,10 +293,46 @@ InputEvent EventOf(const INPUT_RECORD& record) {
     return event;
 }
 
-}  // namespace
+// At the end: everything staged goes out, the cursor below a full last row.
+void DrawFinalCursor(const ConsoleState& s) {
+    if (!Attached()) return;
+    if (drawn) {
+        WriteStagedRows(s);
+        UseAttribute(CurrentAttribute(s));
+        if (s.scrollPending) {
+            // Below the full last row, as a line end there would put it: the
+            // screen moves up one row and the cursor starts the blank row.
+            SMALL_RECT whole{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
+            CHAR_INFO blank{};
+            blank.Char.UnicodeChar = L' ';
+            blank.Attributes = CurrentAttribute(s);
+            ::ScrollConsoleScreenBufferW(screen, &whole, &whole, COORD{0, -1}, &blank);
+        }
+        auto [column, row] = CursorOf(s);
+        PlaceCursor(column, row);
+    }
+    ShowCursor(true);
+}
 
-bool StartConsole() {
-    if (keys != INVALID_HANDLE_VALUE) return true;
+class WindowsConsole final : public BackEnd {
+public:
+    // False when there is no console to run in.
+    bool Open();
+
+    void DrawCells(const ConsoleState& grid, int column, int row, int count) override;
+    void DrawScroll(const ConsoleState& grid) override;
+    void DrawClear(const ConsoleState& grid) override;
+    void DrawWholeScreen(const ConsoleState& grid) override;
+    void Flush(const ConsoleState& grid) override;
+    std::pair<int, int> Size() override { return BufferSize(); }
+    std::pair<int, int> RequestSize(const ConsoleState& grid, int columns, int rows) override;
+    TerminalChanges TakeChanges(const ConsoleState& grid) override;
+    WaitResult WaitForInput(int timeoutMs) override;
+    bool PullInput(KeyInput& input) override;
+    void Finish(const ConsoleState& grid, bool atExit) override;
+};
+
+bool WindowsConsole::Open() {
     // The console of this process: its own, or the one of the process that
     // started it when it was started without one.
     HANDLE input = OpenConsoleFile(L"CONIN$");
@@ -337,15 +360,7 @@ bool StartConsole() {
         }
     }
 
-    auto [columns, rows] = BufferSize();
-    if (columns == 0) {
-        columns = 80;
-        rows = 25;
-    }
-    StartScreen(columns, rows);
-
     ::SetConsoleCtrlHandler(OnControlEvent, TRUE);
-    std::atexit(OnExit);
 
     // Every key arrives as a key record: no line editing, no echo, Ctrl+C a
     // key, no mouse; size changes come in as buffer-size events.
@@ -362,12 +377,7 @@ bool StartConsole() {
     return true;
 }
 
-const char* NoTerminalMessage() {
-    return noConsoleInput ? "gpsdo-dividers: no console input to read the keys from\n"
-                          : "gpsdo-dividers: no console to run in\n";
-}
-
-std::pair<int, int> RequestTerminalSize(int columns, int rows) {
+std::pair<int, int> WindowsConsole::RequestSize(const ConsoleState&, int columns, int rows) {
     if (!Attached()) return {0, 0};
     resizeSeen = false;
     CONSOLE_SCREEN_BUFFER_INFO info{};
@@ -413,45 +423,39 @@ std::pair<int, int> RequestTerminalSize(int columns, int rows) {
     return BufferSize();
 }
 
-void TakeTerminalChanges() {
-    if (!resizeSeen) return;
-    static bool taking = false;
-    if (taking) return;
-    taking = true;
+TerminalChanges WindowsConsole::TakeChanges(const ConsoleState& grid) {
+    TerminalChanges changes;
+    if (!resizeSeen) return changes;
     resizeSeen = false;
     auto [columns, rows] = BufferSize();
-    auto [gridColumns, gridRows] = ScreenSize();
-    if (columns > 0 && (columns != gridColumns || rows != gridRows)) {
+    if (columns > 0 && (columns != grid.columns || rows != grid.rows)) {
         shownColumn = shownRow = -1;
-        ResizeScreen(columns, rows);  // draws everything again
+        changes.resized = true;  // everything is drawn again at the new size
+        changes.columns = columns;
+        changes.rows = rows;
     }
-    taking = false;
+    return changes;
 }
 
-void EndProgram(int status) {
-    if (!ended) {
-        DrawFinalCursor();
-        PutConsoleBack();
-    }
-    std::exit(status);
+void WindowsConsole::Finish(const ConsoleState& grid, bool) {
+    if (ended) return;
+    DrawFinalCursor(grid);
+    PutConsoleBack();
 }
 
-bool WaitForTerminal(int timeoutMs) {
-    TakeTerminalChanges();
-    FlushScreen();
-    if (keys == INVALID_HANDLE_VALUE) return false;
+WaitResult WindowsConsole::WaitForInput(int timeoutMs) {
+    if (keys == INVALID_HANDLE_VALUE) return WaitResult::Timeout;
     DWORD wait = timeoutMs < 0 ? INFINITE : static_cast<DWORD>(timeoutMs);
     DWORD result = ::WaitForSingleObject(keys, wait);
-    if (result == WAIT_OBJECT_0) return true;
-    if (result == WAIT_TIMEOUT) return false;
+    if (result == WAIT_OBJECT_0) return WaitResult::Input;
+    if (result == WAIT_TIMEOUT) return WaitResult::Timeout;
     // The console is gone for good.
     PutConsoleBack();
     std::exit(1);
 }
 
-bool PullTerminalInput() {
+bool WindowsConsole::PullInput(KeyInput& input) {
     if (keys == INVALID_HANDLE_VALUE) return false;
-    TakeTerminalChanges();
     DWORD waiting = 0;
     if (!::GetNumberOfConsoleInputEvents(keys, &waiting) || waiting == 0) return false;
     INPUT_RECORD records[128];
@@ -461,90 +465,71 @@ bool PullTerminalInput() {
     }
     for (DWORD i = 0; i < count; ++i) {
         if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resizeSeen = true;
-        QueueKeyEvent(EventOf(records[i]));
+        input.events.push_back(EventOf(records[i]));
     }
     return count > 0;
 }
 
-// ---- the drawing functions of renderer.h ----
+// ---- drawing ----
 
-void DetachRenderer() {
-    screen = INVALID_HANDLE_VALUE;
-    drawn = false;
-    dirtyFirst = dirtyLast = 0;
-}
-
-bool RendererAttached() { return Attached(); }
-
-void DrawCells(int, int row, int count) {
+void WindowsConsole::DrawCells(const ConsoleState&, int, int row, int count) {
     if (count <= 0 || !Attached()) return;
     drawn = true;
     MarkRows(row, row);
 }
 
-void DrawScroll() {
+void WindowsConsole::DrawScroll(const ConsoleState& grid) {
     if (!Attached()) return;
     drawn = true;
     // Every row has moved.
-    MarkRows(1, Screen().rows);
-    if (++scrollsStaged >= Screen().rows) WriteStagedRows();
+    MarkRows(1, grid.rows);
+    if (++scrollsStaged >= grid.rows) WriteStagedRows(grid);
 }
 
-void DrawClear() {
+void WindowsConsole::DrawClear(const ConsoleState& grid) {
     if (!Attached()) return;
     drawn = true;
     // Whatever was staged is blank now: one fill of the characters, one of
     // the attributes, the cursor hidden while they sweep over the screen.
     dirtyFirst = dirtyLast = 0;
     scrollsStaged = 0;
-    const ConsoleState& s = Screen();
     bool wasShown = shownVisible != 0;
     if (wasShown) ShowCursor(false);
-    DWORD cells = static_cast<DWORD>(s.columns) * static_cast<DWORD>(s.rows);
+    DWORD cells = static_cast<DWORD>(grid.columns) * static_cast<DWORD>(grid.rows);
     DWORD done = 0;
     ::FillConsoleOutputCharacterW(screen, L' ', cells, COORD{0, 0}, &done);
-    ::FillConsoleOutputAttribute(screen, CurrentAttribute(), cells, COORD{0, 0}, &done);
+    ::FillConsoleOutputAttribute(screen, CurrentAttribute(grid), cells, COORD{0, 0}, &done);
     if (wasShown) ShowCursor(true);
 }
 
-void DrawWholeScreen() {
+void WindowsConsole::DrawWholeScreen(const ConsoleState& grid) {
     if (!Attached()) return;
     drawn = true;
     shownAttribute = shownVisible = shownColumn = shownRow = -1;
-    MarkRows(1, Screen().rows);
+    MarkRows(1, grid.rows);
 }
 
-void FlushScreen() {
+void WindowsConsole::Flush(const ConsoleState& grid) {
     if (!Attached() || !drawn) return;
-    const ConsoleState& s = Screen();
-    WriteStagedRows();
-    UseAttribute(CurrentAttribute());
-    if (s.cursorVisible) {
-        auto [column, row] = CursorPosition();
+    WriteStagedRows(grid);
+    UseAttribute(CurrentAttribute(grid));
+    if (grid.cursorVisible) {
+        auto [column, row] = CursorOf(grid);
         PlaceCursor(column, row);
     }
-    ShowCursor(s.cursorVisible);
+    ShowCursor(grid.cursorVisible);
 }
 
-void DrawFinalCursor() {
-    if (!Attached()) return;
-    if (drawn) {
-        const ConsoleState& s = Screen();
-        WriteStagedRows();
-        UseAttribute(CurrentAttribute());
-        if (s.scrollPending) {
-            // Below the full last row, as a line end there would put it: the
-            // screen moves up one row and the cursor starts the blank row.
-            SMALL_RECT whole{0, 0, static_cast<SHORT>(s.columns - 1), static_cast<SHORT>(s.rows - 1)};
-            CHAR_INFO blank{};
-            blank.Char.UnicodeChar = L' ';
-            blank.Attributes = CurrentAttribute();
-            ::ScrollConsoleScreenBufferW(screen, &whole, &whole, COORD{0, -1}, &blank);
-        }
-        auto [column, row] = CursorPosition();
-        PlaceCursor(column, row);
-    }
-    ShowCursor(true);
+}  // namespace
+
+BackEnd* OpenPlatformTerminal() {
+    static WindowsConsole console;
+    return console.Open() ? &console : nullptr;
+}
+
+const char* PlatformNoTerminalMessage() {
+    return noConsoleInput ? "gpsdo-dividers: no console input to read the keys from\n"
+                          : "gpsdo-dividers: no console to run in\n";
 }
 
 }  // namespace console

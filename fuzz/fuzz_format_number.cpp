@@ -26,18 +26,18 @@
 #include <string>
 #include <string_view>
 
-#include "console/extended.h"
-#include "console/number_format.h"
+#include "numbers/extended.h"
+#include "numbers/number_format.h"
 
 namespace {
 
-using console::DecimalForm;
-using console::Extended;
+using numbers::DecimalForm;
+using numbers::Extended;
 
 const char* currentText = "";
 
 [[noreturn]] void Fail(const char* what, Extended value) {
-    console::ExtendedBits bits = console::BitsOf(value);
+    numbers::ExtendedBits bits = numbers::BitsOf(value);
     std::fprintf(stderr, "fuzz_format_number: %s\nvalue bits: sign %d exponent %04X significand %016llX\ntext: \"%s\"\n",
                  what, bits.negative ? 1 : 0, bits.exponent, static_cast<unsigned long long>(bits.significand),
                  currentText);
@@ -57,13 +57,13 @@ Extended ScaleDown(Extended magnitude, long exponent) {
 
 bool Near(Extended got, Extended want, Extended relative) {
     if (got == want) return true;
-    return console::AbsOf(got - want) <= relative * console::AbsOf(want);
+    return numbers::AbsOf(got - want) <= relative * numbers::AbsOf(want);
 }
 
 void CheckFormatNumber(Extended value, bool fromDouble) {
-    const std::string text = console::FormatNumber(value);
+    const std::string text = numbers::FormatNumber(value);
     currentText = text.c_str();
-    const DecimalForm form = console::ToDecimalForm(value);
+    const DecimalForm form = numbers::ToDecimalForm(value);
     if (text.size() > (fromDouble ? 22u : 23u)) Fail("FormatNumber text too long", value);
     if (text.size() < 2 || (text[0] != ' ' && text[0] != '-')) Fail("FormatNumber text without its sign", value);
     const bool negative = text[0] == '-';
@@ -74,18 +74,18 @@ void CheckFormatNumber(Extended value, bool fromDouble) {
         return;
     }
     if (form.kind == DecimalForm::Kind::Infinite) {
-        if (body != "9.99999999999999E+998" || negative != console::SignBitOf(value)) {
+        if (body != "9.99999999999999E+998" || negative != numbers::SignBitOf(value)) {
             Fail("infinity not shown as 9.99999999999999E+998", value);
         }
         return;
     }
-    if (negative != console::SignBitOf(value)) Fail("FormatNumber sign is wrong", value);
+    if (negative != numbers::SignBitOf(value)) Fail("FormatNumber sign is wrong", value);
     if (form.digits < 100000000000000000ULL || form.digits >= 1000000000000000000ULL) {
         Fail("ToDecimalForm digits are not 18 digits", value);
     }
     // The 18 digits and their exponent read back as the value.
-    Extended magnitude = console::AbsOf(value);
-    if (!Near(console::FromUint64(form.digits), ScaleDown(magnitude, form.exponent - 17), Extended(1e-16))) {
+    Extended magnitude = numbers::AbsOf(value);
+    if (!Near(numbers::FromUint64(form.digits), ScaleDown(magnitude, form.exponent - 17), Extended(1e-16))) {
         Fail("ToDecimalForm does not read back", value);
     }
 
@@ -169,7 +169,7 @@ void CheckMaskedField(Extended value, const std::string& prefix, int integers, i
                       const std::string& suffix) {
     const std::string mask = prefix + std::string(static_cast<size_t>(integers), '#') + "." +
                              std::string(static_cast<size_t>(decimals), '#') + suffix;
-    const std::string result = console::FormatMasked(mask, value);
+    const std::string result = numbers::FormatMasked(mask, value);
     currentText = result.c_str();
     // Literal text is refused once the result holds 1024 characters: a longer
     // literal before the field is cut there and the field never reached.
@@ -199,7 +199,7 @@ void CheckMaskedField(Extended value, const std::string& prefix, int integers, i
     }
     if (fieldLength > 40) Fail("masked field unbounded", value);
 
-    const DecimalForm form = console::ToDecimalForm(value);
+    const DecimalForm form = numbers::ToDecimalForm(value);
     const bool negative = form.kind != DecimalForm::Kind::Zero && form.negative;
     if ((body[0] == '-') != negative) Fail("masked field sign is wrong", value);
     std::string digits = negative ? body.substr(1) : body;
@@ -228,11 +228,11 @@ void CheckMaskedField(Extended value, const std::string& prefix, int integers, i
 
     // Within half a unit of the last decimal (and the 18-digit rounding).
     Extended shown = ReadBack(mantissa);
-    Extended magnitude = console::AbsOf(value);
+    Extended magnitude = numbers::AbsOf(value);
     if (e != std::string::npos) magnitude = ScaleDown(magnitude, std::strtol(digits.c_str() + e + 1, nullptr, 10));
     Extended unit = std::pow(Extended(10), Extended(-decimals));
     Extended tolerance = unit * Extended(0.5000001) + magnitude * Extended(1e-17);
-    if (console::AbsOf(shown - magnitude) > tolerance) Fail("masked field is not the value", value);
+    if (numbers::AbsOf(shown - magnitude) > tolerance) Fail("masked field is not the value", value);
 }
 
 }  // namespace
@@ -247,12 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::memcpy(&d, data, sizeof d);
         value = d;
     } else {
-        console::ExtendedBits bits;
+        numbers::ExtendedBits bits;
         std::memcpy(&bits.significand, data, 8);
         uint16_t top = static_cast<uint16_t>(data[8] | data[9] << 8);
         bits.negative = (top & 0x8000u) != 0;
         bits.exponent = top & 0x7FFFu;
-        value = console::FromBits(bits);
+        value = numbers::FromBits(bits);
     }
     CheckFormatNumber(value, fromDouble);
 
@@ -281,7 +281,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 2: {
             // Any mask at all: never a crash, and a bounded text.
             std::string mask(rest);
-            std::string result = console::FormatMasked(mask, value);
+            std::string result = numbers::FormatMasked(mask, value);
             if (result.size() > kLiteralLimit + 64) Fail("masked text unbounded", value);
             break;
         }

@@ -25,13 +25,15 @@
 #include <string_view>
 #include <vector>
 
-#include "console/input.h"
+#include "console/case_table.h"
+#include "console/key_queue.h"
+#include "console/line_editor.h"
 #include "console/key_decoder.h"
-#include "console/renderer.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
+#include "tests/memory_console.h"
 
 namespace {
 
@@ -186,10 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     typed.push_back(enter);
     const std::vector<Text> expected = TypedLines(typed);
 
-    console::ResetInputForTest();
-    console::ReturnFromReadLineWhenIdleForTest(true);
-    console::ResetScreenForTest(columns, rows);
-    console::CaptureRendererForTest(utf8);
+    console::StartOnMemory(columns, rows, utf8);
     fuzzcheck::TerminalModel terminal;
     terminal.Resize(columns, rows);
     console::ClearScreen();  // the terminal starts from a drawn screen
@@ -200,10 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         console::MoveCursor(startColumn, startRow);
     }
     console::SetCursorVisible(!cursorHidden);
-    for (const InputEvent& e : typed) console::QueueEventForTest(e);
+    for (const InputEvent& e : typed) console::Keyboard().Queue(e);
 
     size_t line = 0;
-    while (console::QueuedEventCountForTest() > 0) {
+    // Until every event typed has been read: those the terminal still holds
+    // and those already in the key queue.
+    while (!console::Keyboard().InputEnded() || console::QueuedEventCount() > 0) {
         Text got = console::ReadLine();
         Check(got.size() <= kLineCapacity, "ReadLine held more than 10,000 characters");
         Check(line < expected.size(), "ReadLine returned more lines than were typed");
@@ -219,7 +220,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
               "the cursor left the grid");
         Check(s.cells.size() == static_cast<size_t>(s.columns) * s.rows, "the grid lost cells");
         Check(console::CursorVisible() == !cursorHidden, "ReadLine left the cursor's visibility changed");
-        std::string stream = console::TakeRenderedForTest();
+        std::string stream = console::Rendered();
         fuzzcheck::CheckTerminalStream(stream, columns, rows, utf8);
         terminal.Play(stream);
         Check(terminal.fault == nullptr, terminal.fault ? terminal.fault : "");
@@ -227,6 +228,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(picture == nullptr, picture ? picture : "");
     }
     Check(line == expected.size(), "ReadLine returned fewer lines than were typed");
-    console::ResetInputForTest();
+    console::StartOnMemory(80, 25);
     return 0;
 }

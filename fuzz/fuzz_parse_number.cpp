@@ -15,8 +15,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/number_parse.h"
 #include "console/text.h"
+#include "numbers/number_parse.h"
 
 namespace {
 
@@ -106,12 +106,12 @@ std::string PlainDecimal(const Text& text) {
 }
 
 void CheckText(const Text& text) {
-    double value = console::ParseNumber(text);
+    double value = numbers::ParseNumber(text);
     if (std::isnan(value)) Fail("ParseNumber gave a NaN", text);
 
     // What follows the first field never matters.
     if (text.find(u'"') == Text::npos) {
-        double extended = console::ParseNumber(text + u",9");
+        double extended = numbers::ParseNumber(text + u",9");
         if (std::bit_cast<uint64_t>(extended) != std::bit_cast<uint64_t>(value)) {
             Fail("a second field changed the value", text);
         }
@@ -119,7 +119,7 @@ void CheckText(const Text& text) {
 
     // A minus sign in front of a number negates it exactly.
     if (!text.empty() && (IsDigit(text[0]) || text[0] == u'.')) {
-        double negated = console::ParseNumber(u"-" + text);
+        double negated = numbers::ParseNumber(u"-" + text);
         if (std::bit_cast<uint64_t>(negated) != std::bit_cast<uint64_t>(-value)) {
             Fail("a leading minus did not negate the value", text);
         }

@@ -25,12 +25,13 @@
 #include <string_view>
 #include <vector>
 
-#include "console/number_format.h"
-#include "console/renderer.h"
+#include "console/number_output.h"
 #include "console/screen.h"
 #include "console/text.h"
 #include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
+#include "numbers/number_format.h"
+#include "tests/memory_console.h"
 
 namespace {
 
@@ -276,12 +277,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int columns = 1 + in.Byte() % 16;
     const int rows = 1 + in.Byte() % 8;
     const bool utf8 = (in.Byte() & 1) != 0;
-    console::ResetScreenForTest(columns, rows);
-    console::CaptureRendererForTest(utf8);
+    console::StartOnMemory(columns, rows, utf8);
     fuzzcheck::TerminalModel terminal;
     terminal.Resize(columns, rows);
     console::ClearScreen();  // the terminal starts from a drawn screen
-    terminal.Play(console::TakeRenderedForTest());
+    terminal.Play(console::Rendered());
     Model model;
     model.TakeFrom(console::Screen());
 
@@ -373,7 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 for (uint8_t& b : bytes) b = in.Byte();
                 std::memcpy(&d, bytes, sizeof d);
                 console::WriteNumber(d);
-                for (char c : console::FormatNumber(d) + " ") model.Put(static_cast<unsigned char>(c));
+                for (char c : numbers::FormatNumber(d) + " ") model.Put(static_cast<unsigned char>(c));
                 break;
             }
             case 11: {
@@ -386,13 +386,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool large = TooLarge();
         CheckGrid(model, !large, step);
         const ConsoleState& s = console::Screen();
-        std::string stream = console::TakeRenderedForTest();
+        std::string stream = console::Rendered();
         fuzzcheck::CheckTerminalStream(stream, s.columns, s.rows, utf8);
         if (large) {
             terminal.Resize(0, 0);  // too large to play; drawn whole again below
             console::ResizeScreen(columns, rows);
             model.TakeFrom(console::Screen());
-            stream = console::TakeRenderedForTest();
+            stream = console::Rendered();
             fuzzcheck::CheckTerminalStream(stream, columns, rows, utf8);
         }
         if (terminal.columns != s.columns || terminal.rows != s.rows) terminal.Resize(s.columns, s.rows);

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/glyph.h"
 #include "console/screen.h"
 
 namespace fuzzcheck {

@@ -1,14 +1,15 @@
 #include "planner/input_dividers.h"
 
-#include "console/extended.h"
-#include "console/number_format.h"
-#include "console/power_of_ten.h"
+#include "console/number_output.h"
 #include "console/screen.h"
+#include "numbers/extended.h"
+#include "numbers/number_format.h"
+#include "numbers/power_of_ten.h"
 #include "planner/main_loop.h"
 
 namespace planner {
 
-using console::Extended;
+using numbers::Extended;
 using console::NewLine;
 using console::TabTo;
 using console::WriteNumber;
@@ -27,21 +28,21 @@ constexpr int64_t kCeilingInThousandths = 2000000000;
 // No double near the ceiling lies close enough to a half-thousandth for the
 // row's decimal rounding to decide differently.
 bool FcompWithinCeiling(double Fcomp) {
-    return console::RoundToNearestEven(Extended(Fcomp) * 1000) <= Extended(kCeilingInThousandths);
+    return numbers::RoundToNearestEven(Extended(Fcomp) * 1000) <= Extended(kCeilingInThousandths);
 }
 
 }  // namespace
 
 double ComputeLadderTarget(int k) {
     // A whole power of ten is exact; the others go through the logarithm.
-    if (k % 4 == 0) return console::ToDouble(Extended(2000) * console::PowerOfTen(k / 4));
-    return console::ToDouble(Extended(2000) * console::ExpOfProductWithLog(10, Extended(k) / 4));
+    if (k % 4 == 0) return numbers::ToDouble(Extended(2000) * numbers::PowerOfTen(k / 4));
+    return numbers::ToDouble(Extended(2000) * numbers::ExpOfProductWithLog(10, Extended(k) / 4));
 }
 
 N2Split SplitN2(int32_t N2) {
     N2Split split;
     for (int32_t hs = kMinN2_HS; hs <= kMaxN2_HS; ++hs) {
-        int32_t ls = console::ToInt32(Extended(N2) / hs);
+        int32_t ls = numbers::ToInt32(Extended(N2) / hs);
         // The product in 64 bits: an out-of-range quotient must not wrap into a match.
         if (int64_t{hs} * ls == N2 && ls % 2 == 0) {
             split.N2_HS = hs;
@@ -56,19 +57,19 @@ N2Split SplitN2(int32_t N2) {
 InputPlanRow ComputeInputRow(double Fin, double VCO, int k) {
     InputPlanRow row;
     row.target = ComputeLadderTarget(k);
-    row.N31 = console::FloorToInt32(Extended(Fin) / row.target);
+    row.N31 = numbers::FloorToInt32(Extended(Fin) / row.target);
     if (row.N31 < 1) return row;
 
     Extended comparison = Extended(Fin) / row.N31;
-    row.Fcomp = console::ToDouble(comparison);
-    row.N2 = console::ToInt32(Extended(VCO) / row.Fcomp);
+    row.Fcomp = numbers::ToDouble(comparison);
+    row.N2 = numbers::ToInt32(Extended(VCO) / row.Fcomp);
     N2Split split = SplitN2(row.N2);
     row.N2_HS = split.N2_HS;
     row.N2_LS = split.N2_LS;
     row.splitFound = split.splitFound;
     // The VCO is checked against the unrounded quotient, not the stored Fcomp.
-    row.vcoCheck = console::ToDouble(comparison * row.N2);
-    row.vcoAgrees = console::RoundToNearestEven(console::AbsOf(Extended(row.vcoCheck) - VCO)) == 0;
+    row.vcoCheck = numbers::ToDouble(comparison * row.N2);
+    row.vcoAgrees = numbers::RoundToNearestEven(numbers::AbsOf(Extended(row.vcoCheck) - VCO)) == 0;
     row.inChipRange = row.N31 <= kMaxN31 && row.N2_LS >= 2 && row.N2_LS <= kMaxN2_LS &&
                       FcompWithinCeiling(row.Fcomp);
     row.shown = row.splitFound && row.vcoAgrees && row.inChipRange;
@@ -88,7 +89,7 @@ InputLadder ComputeInputLadder(double Fin, const OutputPlan& plan) {
 }
 
 bool IsWholeHertz(double Fin) {
-    Extended fraction = console::AbsOf(Extended(Fin) - console::FloorOf(Fin));
+    Extended fraction = numbers::AbsOf(Extended(Fin) - numbers::FloorOf(Fin));
     return !(fraction > Extended(0.000001f));
 }
 
@@ -99,7 +100,7 @@ void ShowInputHeading() {
 
 void ShowInputRow(const InputPlanRow& row) {
     Colour(3);
-    WriteText(console::FormatMasked("  Fcomp = ########.###", row.Fcomp));
+    WriteText(numbers::FormatMasked("  Fcomp = ########.###", row.Fcomp));
     Colour(15);
     TabTo(25);
     WriteText("N31 =");

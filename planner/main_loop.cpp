@@ -1,6 +1,8 @@
 #include "planner/main_loop.h"
 
-#include "console/input.h"
+#include "console/case_table.h"
+#include "console/key_queue.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
 #include "planner/frequency_entry.h"
 #include "planner/input_dividers.h"

@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <limits>
 
-#include "console/extended.h"
-#include "console/number_format.h"
+#include "console/number_output.h"
 #include "console/screen.h"
+#include "numbers/extended.h"
+#include "numbers/number_format.h"
 #include "planner/main_loop.h"
 
 namespace planner {
 
-using console::Extended;
+using numbers::Extended;
 
 namespace {
 
@@ -47,12 +48,12 @@ MultiplierCandidate TryCandidate(double F1, double F2, int32_t index) {
     MultiplierCandidate candidate;
     candidate.M1 = index == 0 ? 1 : 2 * index;
     const double P = F1 * candidate.M1;
-    candidate.M2 = console::ToInt32Fast(Extended(P) / F2);
+    candidate.M2 = numbers::ToInt32Fast(Extended(P) / F2);
     candidate.skipped = candidate.M2 > 1 && candidate.M2 % 2 != 0;
     if (candidate.skipped) return candidate;
     // Both products afresh, not from P.
     const Extended difference = Extended(F2) * candidate.M2 - Extended(F1) * candidate.M1;
-    candidate.deviation = console::ToDouble(console::AbsOf(difference));
+    candidate.deviation = numbers::ToDouble(numbers::AbsOf(difference));
     return candidate;
 }
 
@@ -73,7 +74,7 @@ MultiplierMatch FindMultipliers(double F1, double F2) {
 }
 
 double CommonMultiple(double F1, int32_t M1, double F2, int32_t M2) {
-    return console::ToDouble((Extended(F1) * M1 + Extended(F2) * M2) / 2);
+    return numbers::ToDouble((Extended(F1) * M1 + Extended(F2) * M2) / 2);
 }
 
 bool CommonMultipleTooHigh(double LCM) { return LCM > kLcmLimit; }
@@ -83,7 +84,7 @@ bool IsUsableLowSpeedDivider(int64_t divider) {
 }
 
 int32_t MidpointM3(int32_t M3low, int32_t M3high) {
-    return console::FloorToInt32((Extended(M3low) + M3high) / 2 + Extended(0.5));
+    return numbers::FloorToInt32((Extended(M3low) + M3high) / 2 + Extended(0.5));
 }
 
 int32_t NearestUsableM3(int32_t target, int32_t M3low, int32_t M3high, int32_t M1, int32_t M2) {
@@ -120,8 +121,8 @@ int32_t NearestUsableM3(int32_t target, int32_t M3low, int32_t M3high, int32_t M
 HighSpeedChoice ChooseN1HS(double LCM, int32_t M1, int32_t M2) {
     HighSpeedChoice choice;
     for (int32_t N1_HS = kFirstN1HS; N1_HS <= kLastN1HS; ++N1_HS) {
-        choice.M3high = console::ToInt32((Extended(kVcoUpperLimit) / LCM) / N1_HS);
-        choice.M3low = console::ToInt32((Extended(kVcoLowerLimit) / LCM) / N1_HS);
+        choice.M3high = numbers::ToInt32((Extended(kVcoUpperLimit) / LCM) / N1_HS);
+        choice.M3low = numbers::ToInt32((Extended(kVcoLowerLimit) / LCM) / N1_HS);
         const Extended span = Extended(N1_HS) * LCM;
         if (span * choice.M3low > kVcoLowerLimit && span * choice.M3high < kVcoUpperLimit &&
             NearestUsableM3(MidpointM3(choice.M3low, choice.M3high), choice.M3low, choice.M3high, M1, M2) !=
@@ -143,7 +144,7 @@ int32_t ChooseM3(const HighSpeedChoice& choice, int32_t M1, int32_t M2) {
 }
 
 double VcoFrequency(int32_t N1_HS, double LCM, int32_t M3) {
-    return console::ToDouble((Extended(N1_HS) * LCM) * M3);
+    return numbers::ToDouble((Extended(N1_HS) * LCM) * M3);
 }
 
 OutputOutcome SolveOutputDividers(double F1, double F2) {

@@ -21,18 +21,18 @@
 #include <string_view>
 #include <vector>
 
-#include "console/extended.h"
-#include "console/number_format.h"
-#include "console/number_parse.h"
-#include "console/power_of_ten.h"
 #include "console/text.h"
+#include "numbers/extended.h"
+#include "numbers/number_format.h"
+#include "numbers/number_parse.h"
+#include "numbers/power_of_ten.h"
 #include "planner/input_dividers.h"
 #include "planner/output_dividers.h"
 
 namespace {
 
-using console::Extended;
-using console::ExtendedBits;
+using numbers::Extended;
+using numbers::ExtendedBits;
 
 // ---- cases from a fixed seed ---------------------------------------------
 
@@ -80,9 +80,9 @@ std::string Hex(double d) {
 // portable type has no subnormals and gives that zero there, which rounds to
 // the same double.
 std::string Hex(Extended x) {
-    if (console::IsNaN(x)) return "nan";
-    if (console::AbsOf(x) < std::numeric_limits<Extended>::min()) return console::SignBitOf(x) ? "-0" : "+0";
-    const ExtendedBits bits = console::BitsOf(x);
+    if (numbers::IsNaN(x)) return "nan";
+    if (numbers::AbsOf(x) < std::numeric_limits<Extended>::min()) return numbers::SignBitOf(x) ? "-0" : "+0";
+    const ExtendedBits bits = numbers::BitsOf(x);
     char buf[32];
     std::snprintf(buf, sizeof buf, "%c%04x:%016" PRIx64, bits.negative ? '-' : '+',
                   static_cast<unsigned>(bits.exponent), bits.significand);
@@ -109,22 +109,22 @@ std::string Quote(std::string_view text) { return Quote(console::TextFromAscii(t
 // ---- powers of ten ----------------------------------------------------------
 
 void DumpPowersOfTen() {
-    for (int i = 0; i <= 9; ++i) std::printf("pow10 large %d %s\n", i, Hex(console::LargePowerOfTen(i)).c_str());
-    for (int n = 0; n <= 5000; ++n) std::printf("pow10 %d %s\n", n, Hex(console::PowerOfTen(n)).c_str());
+    for (int i = 0; i <= 9; ++i) std::printf("pow10 large %d %s\n", i, Hex(numbers::LargePowerOfTen(i)).c_str());
+    for (int n = 0; n <= 5000; ++n) std::printf("pow10 %d %s\n", n, Hex(numbers::PowerOfTen(n)).c_str());
 }
 
 // ---- helpers ----------------------------------------------------------------
 
 void DumpHelper(const char* what, Extended x) {
     std::printf("helper %s %s int32 %d fast %d floor %d even %s floorof %s double %s exp2 %d",
-                what, Hex(x).c_str(), console::ToInt32(x), console::ToInt32Fast(x),
-                console::FloorToInt32(x), Hex(console::RoundToNearestEven(x)).c_str(),
-                Hex(console::FloorOf(x)).c_str(), Hex(console::ToDouble(x)).c_str(),
-                console::BinaryExponentOf(x));
-    const Extended back = console::FromBits(console::BitsOf(x));
+                what, Hex(x).c_str(), numbers::ToInt32(x), numbers::ToInt32Fast(x),
+                numbers::FloorToInt32(x), Hex(numbers::RoundToNearestEven(x)).c_str(),
+                Hex(numbers::FloorOf(x)).c_str(), Hex(numbers::ToDouble(x)).c_str(),
+                numbers::BinaryExponentOf(x));
+    const Extended back = numbers::FromBits(numbers::BitsOf(x));
     std::printf(" back %s", Hex(back).c_str());
-    if (x >= 0 && x < console::ScaleByPowerOfTwo(Extended(1), 64)) {
-        std::printf(" u64 %" PRIu64, console::ToUint64(console::FloorOf(x)));
+    if (x >= 0 && x < numbers::ScaleByPowerOfTwo(Extended(1), 64)) {
+        std::printf(" u64 %" PRIu64, numbers::ToUint64(numbers::FloorOf(x)));
     }
     std::printf("\n");
 }
@@ -135,7 +135,7 @@ Extended RandomExtended(Random& random, int exponent) {
     bits.negative = random.Coin();
     bits.exponent = static_cast<uint16_t>(exponent + 16383);
     bits.significand = random.Next() | 0x8000000000000000ULL;
-    return console::FromBits(bits);
+    return numbers::FromBits(bits);
 }
 
 void DumpHelpers(Random& random) {
@@ -144,9 +144,9 @@ void DumpHelpers(Random& random) {
     const double wholes[] = {0, 1, 2, 3, 4, 5, 7, 10, 1023, 1048576, 2147483646, 2147483647,
                              2147483648.0, 4294967296.0, 9007199254740992.0, 9223372036854775808.0};
     const Extended offsets[] = {Extended(0), Extended(0.5), Extended(0.25), Extended(0.75),
-                                console::ScaleByPowerOfTwo(Extended(1), -40),
-                                Extended(0.5) - console::ScaleByPowerOfTwo(Extended(1), -40),
-                                Extended(0.5) + console::ScaleByPowerOfTwo(Extended(1), -40)};
+                                numbers::ScaleByPowerOfTwo(Extended(1), -40),
+                                Extended(0.5) - numbers::ScaleByPowerOfTwo(Extended(1), -40),
+                                Extended(0.5) + numbers::ScaleByPowerOfTwo(Extended(1), -40)};
     for (double w : wholes) {
         for (const Extended& offset : offsets) {
             for (int sign : {1, -1}) {
@@ -166,19 +166,19 @@ void DumpHelpers(Random& random) {
     // of the rounding to a double there.
     for (int i = 0; i < 2000; ++i) {
         const int exponent = i % 2 ? random.Between(-1080, -1015) : random.Between(1015, 1026);
-        ExtendedBits bits = console::BitsOf(RandomExtended(random, exponent));
+        ExtendedBits bits = numbers::BitsOf(RandomExtended(random, exponent));
         if (i % 3 == 0) bits.significand = (bits.significand & ~0x7FFULL) | 0x400ULL;
-        DumpHelper("double-ends", console::FromBits(bits));
+        DumpHelper("double-ends", numbers::FromBits(bits));
     }
     for (int i = 0; i < 2000; ++i) {
-        ExtendedBits bits = console::BitsOf(RandomExtended(random, random.Between(-1022, 1023)));
+        ExtendedBits bits = numbers::BitsOf(RandomExtended(random, random.Between(-1022, 1023)));
         bits.significand = (bits.significand & ~0x7FFULL) | 0x400ULL;  // halfway between two doubles
-        DumpHelper("double-tie", console::FromBits(bits));
+        DumpHelper("double-tie", numbers::FromBits(bits));
     }
     // The logarithm route of the ladder, and a few more powers of it.
     for (int k = 0; k <= 12; ++k) {
         std::printf("helper exp-log 10^(%d/4) %s\n", k,
-                    Hex(console::ToDouble(console::ExpOfProductWithLog(10, Extended(k) / 4))).c_str());
+                    Hex(numbers::ToDouble(numbers::ExpOfProductWithLog(10, Extended(k) / 4))).c_str());
     }
 }
 
@@ -236,7 +236,7 @@ std::vector<PlannedPair> DumpPlans(Random& random) {
         const double base = random.Uniform(1e4, 2e7);
         const int a = random.Between(1, 60);
         const int b = random.Between(1, 60);
-        solve("ratio", {console::ToDouble(Extended(base) * a), console::ToDouble(Extended(base) * b)});
+        solve("ratio", {numbers::ToDouble(Extended(base) * a), numbers::ToDouble(Extended(base) * b)});
     }
     // Random whole-hertz pairs that share a large factor.
     for (int i = 0; i < 1500; ++i) {
@@ -290,23 +290,23 @@ void DumpLadders(Random& random, const std::vector<PlannedPair>& usable) {
 
 // ---- number texts -----------------------------------------------------------
 
-const char* KindName(console::DecimalForm::Kind kind) {
+const char* KindName(numbers::DecimalForm::Kind kind) {
     switch (kind) {
-        case console::DecimalForm::Kind::Finite: return "finite";
-        case console::DecimalForm::Kind::Zero: return "zero";
-        case console::DecimalForm::Kind::Infinite: return "infinite";
+        case numbers::DecimalForm::Kind::Finite: return "finite";
+        case numbers::DecimalForm::Kind::Zero: return "zero";
+        case numbers::DecimalForm::Kind::Infinite: return "infinite";
     }
     return "?";
 }
 
 void DumpNumber(const char* source, Extended value) {
-    const console::DecimalForm form = console::ToDecimalForm(value);
+    const numbers::DecimalForm form = numbers::ToDecimalForm(value);
     std::printf("number %s %s form %s %d %" PRIu64 " %d text %s masked %s %s %s\n", source,
                 Hex(value).c_str(), KindName(form.kind), form.negative, form.digits, form.exponent,
-                Quote(console::FormatNumber(value)).c_str(),
-                Quote(console::FormatMasked("  Fcomp = ########.###", value)).c_str(),
-                Quote(console::FormatMasked("##.#################", value)).c_str(),
-                Quote(console::FormatMasked("N=####.#######Hz", value)).c_str());
+                Quote(numbers::FormatNumber(value)).c_str(),
+                Quote(numbers::FormatMasked("  Fcomp = ########.###", value)).c_str(),
+                Quote(numbers::FormatMasked("##.#################", value)).c_str(),
+                Quote(numbers::FormatMasked("N=####.#######Hz", value)).c_str());
 }
 
 void DumpNumbers(Random& random) {
@@ -330,7 +330,7 @@ void DumpNumbers(Random& random) {
     for (int i = 0; i < 4000; ++i) DumpNumber("double", DoubleFromBits(random.Next()));
     // Doubles of the magnitudes the program shows.
     for (int i = 0; i < 4000; ++i) {
-        DumpNumber("double", random.Uniform(-1, 1) * console::ToDouble(console::PowerOfTen(random.Between(0, 20))));
+        DumpNumber("double", random.Uniform(-1, 1) * numbers::ToDouble(numbers::PowerOfTen(random.Between(0, 20))));
     }
     // Quotients and products as the reports form them.
     for (int i = 0; i < 3000; ++i) {
@@ -346,17 +346,17 @@ void DumpNumbers(Random& random) {
         bits.negative = random.Coin();
         bits.exponent = static_cast<uint16_t>(random.Between(1, 0x7FFE));
         bits.significand = random.Next() | 0x8000000000000000ULL;
-        DumpNumber("bits", console::FromBits(bits));
+        DumpNumber("bits", numbers::FromBits(bits));
     }
     for (int n = 0; n <= 4932; n += random.Between(1, 6)) {
-        ExtendedBits bits = console::BitsOf(console::PowerOfTen(n));
+        ExtendedBits bits = numbers::BitsOf(numbers::PowerOfTen(n));
         for (int step = -3; step <= 3; ++step) {
             ExtendedBits near = bits;
             near.significand += static_cast<uint64_t>(static_cast<int64_t>(step));
             if ((near.significand >> 63) == 0) continue;
-            DumpNumber("near-pow10", console::FromBits(near));
+            DumpNumber("near-pow10", numbers::FromBits(near));
             // The reciprocals stay within the normal range.
-            if (n <= 4931) DumpNumber("near-pow10", Extended(1) / console::FromBits(near));
+            if (n <= 4931) DumpNumber("near-pow10", Extended(1) / numbers::FromBits(near));
         }
     }
 }
@@ -364,9 +364,9 @@ void DumpNumbers(Random& random) {
 // ---- typed texts ------------------------------------------------------------
 
 void DumpParse(const char* source, std::u16string_view typed) {
-    const console::TextView field = console::FirstField(typed);
+    const console::TextView field = numbers::FirstField(typed);
     std::printf("parse %s %s field %s scan %s double %s\n", source, Quote(typed).c_str(), Quote(field).c_str(),
-                Hex(console::ScanNumber(field)).c_str(), Hex(console::ParseNumber(typed)).c_str());
+                Hex(numbers::ScanNumber(field)).c_str(), Hex(numbers::ParseNumber(typed)).c_str());
 }
 
 void DumpParse(const char* source, std::string_view typed) { DumpParse(source, console::TextFromAscii(typed)); }

@@ -5,8 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/input.h"
+#include "console/key_queue.h"
 #include "console/screen.h"
+#include "tests/memory_console.h"
 
 namespace planner {
 namespace {
@@ -16,8 +17,8 @@ using console::InputEvent;
 // Queues the characters and the Enter that ends the entry.
 void Type(std::string_view typed) {
     for (char c : typed)
-        console::QueueEventForTest({InputEvent::Kind::Key, true, static_cast<char16_t>(c)});
-    console::QueueEventForTest({InputEvent::Kind::Key, true, u'\r'});
+        console::Keyboard().Queue({InputEvent::Kind::Key, true, static_cast<char16_t>(c)});
+    console::Keyboard().Queue({InputEvent::Kind::Key, true, u'\r'});
 }
 
 std::string TextAt(int column, int row, int length) {
@@ -59,7 +60,7 @@ TEST(OutputEntry, TypedValuesRecallAndMegahertz) {
     for (OutputEntry which : {OutputEntry::F1, OutputEntry::F2}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(which == OutputEntry::F1 ? "F1 " : "F2 ") + "typed \"" + c.typed + "\"");
-            console::ResetScreenForTest(80, 60);
+            console::StartOnMemory(80, 60);
             LoopState state;
             (which == OutputEntry::F1 ? state.lastF1 : state.lastF2) = c.remembered;
             const LoopState before = state;
@@ -76,7 +77,7 @@ TEST(OutputEntry, TypedValuesRecallAndMegahertz) {
 }
 
 TEST(OutputEntry, RecallEchoesAtColumnFortyInLightBlue) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     LoopState state;
     Type("");
     Type("");
@@ -116,7 +117,7 @@ TEST(InputEntry, TypedValuesRecallAndMegahertz) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("typed \"") + c.typed + "\"");
-        console::ResetScreenForTest(80, 60);
+        console::StartOnMemory(80, 60);
         LoopState state;
         state.lastInput = c.remembered;
         Type(c.typed);
@@ -130,7 +131,7 @@ TEST(InputEntry, TypedValuesRecallAndMegahertz) {
 }
 
 TEST(InputEntry, TinyInputIsRememberedAndScaledOnRecall) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     LoopState state;
     Type("0.0005");
     Type("");
@@ -141,7 +142,7 @@ TEST(InputEntry, TinyInputIsRememberedAndScaledOnRecall) {
 }
 
 TEST(InputEntry, RecallEchoesAtTheCursorInTheCurrentColour) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     LoopState state;
     Type("");
     EXPECT_EQ(EnterInputFrequency(state), 10000000.0);

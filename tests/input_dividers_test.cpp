@@ -6,14 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "console/extended.h"
 #include "console/screen.h"
+#include "numbers/extended.h"
 #include "planner/main_loop.h"
+#include "tests/memory_console.h"
 
 namespace planner {
 namespace {
 
-using console::Extended;
+using numbers::Extended;
 
 // F1 = 10 MHz, F2 = 125 MHz: VCO 5 GHz.
 OutputPlan TypicalPlan() {
@@ -189,7 +190,7 @@ TEST(InputLadder, FractionalInputStillGivesBackTheVco) {
     ASSERT_EQ(ladder.count, kLadderSteps);
     for (int k = 0; k < kLadderSteps; ++k) {
         EXPECT_TRUE(ladder.rows[k].shown) << "k " << k;
-        EXPECT_LE(console::ToDouble(console::AbsOf(Extended(ladder.rows[k].vcoCheck) - 5000000000.0)), 0.25)
+        EXPECT_LE(numbers::ToDouble(numbers::AbsOf(Extended(ladder.rows[k].vcoCheck) - 5000000000.0)), 0.25)
             << "k " << k;
     }
 }
@@ -287,7 +288,7 @@ TEST(InputLadder, EveryShownRowIsASettingTheChipTakes) {
                 EXPECT_LE(row.Fcomp, 2000000.0005);
                 Extended vcoBack = Extended(Fin) / row.N31 * (int64_t{row.N2_HS} * row.N2_LS);
                 // Half a hertz, plus the rounding of the row's VCO to a double.
-                EXPECT_LE(console::ToDouble(console::AbsOf(vcoBack - vco)), 0.5 + 1e-6);
+                EXPECT_LE(numbers::ToDouble(numbers::AbsOf(vcoBack - vco)), 0.5 + 1e-6);
             }
         }
     }
@@ -310,7 +311,7 @@ TEST(WholeHertz, OnlyTheFractionAboveTheIntegerPartCounts) {
 // ---- the report -------------------------------------------------------------
 
 TEST(InputReport, TypicalRunLayout) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     EXPECT_EQ(PlanInputDividers(10000000.0, 10000000.0, 125000000.0, TypicalPlan()), std::string_view());
 
     EXPECT_EQ(LineAt(1), "============ ALLOWABLE INPUT AND PLL DIVIDER SETTINGS ================");
@@ -342,7 +343,7 @@ TEST(InputReport, TypicalRunLayout) {
 }
 
 TEST(InputReport, FractionalInputWarnsAndInexactPlanIsMagenta) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     OutputPlan plan = TypicalPlan();
     plan.exact = false;
     EXPECT_EQ(PlanInputDividers(10000000.0005, 10000000.0, 125000000.0, plan), std::string_view());
@@ -358,7 +359,7 @@ TEST(InputReport, FractionalInputWarnsAndInexactPlanIsMagenta) {
 }
 
 TEST(InputReport, NoRowEndsThePassAfterTheHeading) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     EXPECT_EQ(PlanInputDividers(1500.0, 10000000.0, 125000000.0, TypicalPlan()), kNoInputSolution);
     EXPECT_EQ(LineAt(1), "============ ALLOWABLE INPUT AND PLL DIVIDER SETTINGS ================");
     EXPECT_EQ(LineAt(2), "");
@@ -366,7 +367,7 @@ TEST(InputReport, NoRowEndsThePassAfterTheHeading) {
 }
 
 TEST(InputReport, TwoMegahertzWritesTheSameRowTwice) {
-    console::ResetScreenForTest(80, 60);
+    console::StartOnMemory(80, 60);
     EXPECT_EQ(PlanInputDividers(2000000.0, 10000000.0, 125000000.0, TypicalPlan()), std::string_view());
     // Steps 0 to 10 give N31 1000 down to 3, then steps 11 and 12 both give 1.
     EXPECT_EQ(LineAt(13), "  Fcomp =  2000000.000  N31 = 1        N2_HS = 5      N2_LS = 500");

@@ -1,4 +1,4 @@
-#include "console/input.h"
+#include "console/key_queue.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,10 @@
 #include <utility>
 #include <vector>
 
+#include "console/case_table.h"
+#include "console/line_editor.h"
 #include "console/screen.h"
+#include "tests/memory_console.h"
 
 namespace console {
 namespace {
@@ -52,16 +55,15 @@ const InputEvent kBackspace = Press(8, 0x0E);
 class InputTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetInputForTest();
-        ReturnFromReadLineWhenIdleForTest(true);
+        StartOnMemory(80, 25);
     }
-    void TearDown() override { ResetInputForTest(); }
+    void TearDown() override { StartOnMemory(80, 25); }
 
     static void Queue(const std::vector<InputEvent>& events) {
-        for (const InputEvent& e : events) QueueEventForTest(e);
+        for (const InputEvent& e : events) Keyboard().Queue(e);
     }
     static void Type(std::u16string_view text) {
-        for (char16_t c : text) QueueEventForTest(Press(c));
+        for (char16_t c : text) Keyboard().Queue(Press(c));
     }
 };
 
@@ -114,10 +116,10 @@ class KeyTable : public InputTest, public ::testing::WithParamInterface<KeyCase>
 TEST_P(KeyTable, ReadKeyGivesTheKeyText) {
     Queue(GetParam().events);
     EXPECT_TRUE(KeyWaiting());
-    EXPECT_EQ(QueuedEventCountForTest(), 1u) << "what is no key press is removed, the key press kept";
+    EXPECT_EQ(QueuedEventCount(), 1u) << "what is no key press is removed, the key press kept";
     EXPECT_EQ(ReadKey(), GetParam().text);
     EXPECT_FALSE(KeyWaiting());
-    EXPECT_EQ(QueuedEventCountForTest(), 0u);
+    EXPECT_EQ(QueuedEventCount(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, KeyTable, ::testing::ValuesIn(kKeyCases), [](const auto& info) {
@@ -131,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Events, KeyTable, ::testing::ValuesIn(kKeyCases), [](co
 TEST_F(InputTest, ShiftPressedAndReleasedAloneIsNoKey) {
     Queue({Extended(0x2A), Release(0, 0x2A)});
     EXPECT_FALSE(KeyWaiting());
-    EXPECT_EQ(QueuedEventCountForTest(), 0u);
+    EXPECT_EQ(QueuedEventCount(), 0u);
     EXPECT_EQ(ReadKey(), Text());
 }
 
@@ -162,15 +164,15 @@ TEST_F(InputTest, KeysFromTerminalBytes) {
         {"\x1b[200~\x1b\x1b[201~", Text(1, 27)},
     };
     for (const auto& [bytes, text] : cases) {
-        ResetInputForTest();
-        FeedKeyBytesForTest(bytes);
+        StartOnMemory(80, 25);
+        Keyboard().Type(bytes);
         EXPECT_EQ(ReadKey(), text) << testing::PrintToString(bytes);
-        EXPECT_EQ(QueuedEventCountForTest(), 0u);
+        EXPECT_EQ(QueuedEventCount(), 0u);
     }
 }
 
 TEST_F(InputTest, LoneEscapeBecomesEscapeWhenNothingFollows) {
-    FeedKeyBytesForTest("\x1b");
+    Keyboard().Type("\x1b");
     // Without a terminal the wait ends at once, as if the time had run out.
     while (!KeyWaiting()) WaitForInput();
     EXPECT_EQ(ReadKey(), Text(1, 27));
@@ -187,8 +189,8 @@ TEST_F(InputTest, QuitKeyTest) {
         {Extended(0x01), false},            {Extended(0x48), false},
     };
     for (const auto& [event, quits] : cases) {
-        ResetInputForTest();
-        QueueEventForTest(event);
+        StartOnMemory(80, 25);
+        Keyboard().Queue(event);
         Text upper = ToUpper(ReadKey());
         EXPECT_EQ(TextEquals(upper, u"Q"), quits) << "character " << int(event.character) << " scan "
                                                   << int(event.scanCode);
@@ -233,7 +235,7 @@ class LineEditorTest : public InputTest {
 protected:
     void SetUp() override {
         InputTest::SetUp();
-        ResetScreenForTest(80, 60);
+        StartOnMemory(80, 60);
     }
 
     static Text Row(int row) {
@@ -277,14 +279,14 @@ TEST_F(LineEditorTest, BackspaceWithNothingHeldChangesNothing) {
 }
 
 TEST_F(LineEditorTest, BackspaceSteppingBackAcrossTheRowEdge) {
-    ResetScreenForTest(10, 4);
+    StartOnMemory(10, 4);
     WriteText("123456789");
     Type(u"a");  // into the last column: the cursor moves to the next row
     EXPECT_EQ(ReadLine(), u"a");
     EXPECT_EQ(Row(1), u"123456789a");
     EXPECT_EQ(Cursor(), std::make_pair(1, 2));
 
-    ResetScreenForTest(10, 4);
+    StartOnMemory(10, 4);
     WriteText("123456789");
     Type(u"a");
     Queue({kBackspace});
@@ -292,7 +294,7 @@ TEST_F(LineEditorTest, BackspaceSteppingBackAcrossTheRowEdge) {
     EXPECT_EQ(Row(1), u"123456789");
     EXPECT_EQ(Cursor(), std::make_pair(10, 1));
 
-    ResetScreenForTest(10, 4);
+    StartOnMemory(10, 4);
     WriteText("12345678");
     Type(u"abcd");
     Queue({kBackspace, kBackspace, kBackspace});
@@ -305,7 +307,7 @@ TEST_F(LineEditorTest, BackspaceSteppingBackAcrossTheRowEdge) {
 }
 
 TEST_F(LineEditorTest, BackspaceAtTheBottomRightCellDoesNotScroll) {
-    ResetScreenForTest(10, 3);
+    StartOnMemory(10, 3);
     MoveCursor(1, 2);
     WriteText("above");
     MoveCursor(1, 3);
@@ -315,7 +317,7 @@ TEST_F(LineEditorTest, BackspaceAtTheBottomRightCellDoesNotScroll) {
     EXPECT_TRUE(ScrollPending());
     EXPECT_EQ(Row(3), u"123456789z");
 
-    ResetScreenForTest(10, 3);
+    StartOnMemory(10, 3);
     MoveCursor(1, 2);
     WriteText("above");
     MoveCursor(1, 3);
@@ -329,7 +331,7 @@ TEST_F(LineEditorTest, BackspaceAtTheBottomRightCellDoesNotScroll) {
     EXPECT_EQ(Cursor(), std::make_pair(10, 3));
 
     // The next character goes into that same cell.
-    ResetScreenForTest(10, 3);
+    StartOnMemory(10, 3);
     MoveCursor(1, 2);
     WriteText("above");
     MoveCursor(1, 3);
@@ -362,7 +364,7 @@ TEST_F(LineEditorTest, ControlAndExtendedKeysDoNothing) {
     EXPECT_EQ(Row(1), u"F2 = 1");
     EXPECT_EQ(Row(2), u"");
     EXPECT_EQ(Cursor(), std::make_pair(7, 1));
-    EXPECT_EQ(QueuedEventCountForTest(), 0u);
+    EXPECT_EQ(QueuedEventCount(), 0u);
 }
 
 TEST_F(LineEditorTest, TypedCharactersEchoTheirOwnCodes) {
@@ -381,7 +383,7 @@ TEST_F(LineEditorTest, HoldsAtMostTenThousandCharacters) {
     for (int row = 1; row <= 60; ++row) EXPECT_EQ(Row(row).find(u'7'), Text::npos) << "row " << row;
 
     // Backspace and Enter still work at the limit.
-    ResetScreenForTest(80, 60);
+    StartOnMemory(80, 60);
     Type(Text(10000, u'1'));
     Type(u"7");
     Queue({kBackspace});
@@ -409,7 +411,7 @@ TEST_F(LineEditorTest, ShowsAHiddenCursorWhileTheLineIsTyped) {
 }
 
 TEST_F(LineEditorTest, LinesTypedAheadAreReadInTurn) {
-    FeedKeyBytesForTest("10\r\n125\r");
+    Keyboard().Type("10\r\n125\r");
     EXPECT_EQ(ReadLine(), u"10");
     EXPECT_EQ(ReadLine(), u"125");
     EXPECT_EQ(Row(1), u"10");
@@ -430,10 +432,9 @@ TEST_F(LineEditorTest, PastedTextIsTypedAsIs) {
         {"4\x1b[200~\xc3\xa9\t5\x1b[201~6\r", u"4\u00e956"},
     };
     for (const auto& c : cases) {
-        ResetInputForTest();
-        ReturnFromReadLineWhenIdleForTest(true);
-        ResetScreenForTest(80, 60);
-        FeedKeyBytesForTest(c.bytes);
+        StartOnMemory(80, 25);
+        StartOnMemory(80, 60);
+        Keyboard().Type(c.bytes);
         EXPECT_EQ(ReadLine(), c.line) << testing::PrintToString(c.bytes);
         EXPECT_EQ(Row(1), c.line);
         EXPECT_EQ(Cursor(), std::make_pair(1, 2));
@@ -441,7 +442,7 @@ TEST_F(LineEditorTest, PastedTextIsTypedAsIs) {
 }
 
 TEST_F(LineEditorTest, TerminalSequencesLeaveNoStrayCharacters) {
-    FeedKeyBytesForTest("4\x1b[A\x1b[1;5C\x7f" "5\x1bOP\x1b[15~\x1b[99~\x1b]0;x\x07\x1bq\x1b[200~6\x1b[201~\r");
+    Keyboard().Type("4\x1b[A\x1b[1;5C\x7f" "5\x1bOP\x1b[15~\x1b[99~\x1b]0;x\x07\x1bq\x1b[200~6\x1b[201~\r");
     EXPECT_EQ(ReadLine(), u"56");
     EXPECT_EQ(Row(1), u"56");
 }

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "console/extended.h"
 #include "console/screen.h"
+#include "numbers/extended.h"
 #include "planner/main_loop.h"
+#include "tests/memory_console.h"
 
 namespace planner {
 namespace {
@@ -22,16 +23,16 @@ constexpr int32_t kOutOfRange = INT32_MIN;
 // ---- rounding inside the search ---------------------------------------------
 
 TEST(ToInt32Fast, RoundsLikeToInt32) {
-    const console::Extended two31 = console::ScaleByPowerOfTwo(1, 31);
-    const console::Extended values[] = {
+    const numbers::Extended two31 = numbers::ScaleByPowerOfTwo(1, 31);
+    const numbers::Extended values[] = {
         0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 0.49999999999999994, 3.4999999999,
-        two31 - 1, two31 - console::Extended(0.5), two31 - console::Extended(0.75), two31,
-        -two31, -two31 - console::Extended(0.5), -two31 - console::Extended(0.75), 1e30, -1e30,
+        two31 - 1, two31 - numbers::Extended(0.5), two31 - numbers::Extended(0.75), two31,
+        -two31, -two31 - numbers::Extended(0.5), -two31 - numbers::Extended(0.75), 1e30, -1e30,
         std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
         std::numeric_limits<double>::quiet_NaN(),
     };
-    for (console::Extended value : values) {
-        EXPECT_EQ(console::ToInt32Fast(value), console::ToInt32(value)) << console::ToDouble(value);
+    for (numbers::Extended value : values) {
+        EXPECT_EQ(numbers::ToInt32Fast(value), numbers::ToInt32(value)) << numbers::ToDouble(value);
     }
 }
 
@@ -255,8 +256,8 @@ TEST(SolveOutputDividers, CommonFrequencyPairsGiveSettingsTheChipTakes) {
             EXPECT_GE(plan.VCO, kVcoLowerLimit);
             EXPECT_LE(plan.VCO, kVcoUpperLimit);
             if (!plan.exact) continue;
-            const double out1 = console::ToDouble(console::Extended(plan.VCO) / (int64_t{plan.N1_HS} * plan.NC1_LS));
-            const double out2 = console::ToDouble(console::Extended(plan.VCO) / (int64_t{plan.N1_HS} * plan.NC2_LS));
+            const double out1 = numbers::ToDouble(numbers::Extended(plan.VCO) / (int64_t{plan.N1_HS} * plan.NC1_LS));
+            const double out2 = numbers::ToDouble(numbers::Extended(plan.VCO) / (int64_t{plan.N1_HS} * plan.NC2_LS));
             EXPECT_NEAR(out1 / F1, 1.0, 1e-12);
             EXPECT_NEAR(out2 / F2, 1.0, 1e-12);
         }
@@ -296,7 +297,7 @@ void ExpectScreen(const std::vector<ScreenLine>& lines) {
 class OutputReportTest : public testing::Test {
 protected:
     void SetUp() override {
-        console::ResetScreenForTest(80, 60);
+        console::StartOnMemory(80, 60);
         console::SetColor(7, -1);  // as the entries leave it
     }
 };

@@ -1,5 +1,5 @@
-// The POSIX renderer: the bytes it sends make an ECMA-48 terminal show what
-// the grid holds, and no more than what changed.
+// The ECMA-48 renderer, on the terminal in memory: the bytes it sends make an
+// ECMA-48 terminal show what the grid holds, and no more than what changed.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/glyph.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "tests/memory_console.h"
 
 namespace console {
 namespace {
@@ -244,19 +244,17 @@ TEST(RendererTest, TerminalShowsWhatTheGridHolds) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScreenForTest(80, 60);
-        CaptureRendererForTest();
+        StartOnMemory(80, 60);
         ClearScreen();
         c.draw();
         TerminalModel terminal(80, 60);
-        terminal.Feed(TakeRenderedForTest());
+        terminal.Feed(Rendered());
         ExpectTerminalShowsTheGrid(terminal);
     }
 }
 
 TEST(RendererTest, ResizeDrawsEverythingAgain) {
-    ResetScreenForTest(80, 60);
-    CaptureRendererForTest();
+    StartOnMemory(80, 60);
     ClearScreen();
     SetColor(14, -1);
     for (int i = 0; i < 60; ++i) {
@@ -265,37 +263,35 @@ TEST(RendererTest, ResizeDrawsEverythingAgain) {
     }
     SetColor(7, 1);
     WriteText("prompt ");
-    TakeRenderedForTest();
+    Rendered();
     for (Position size : {Position(60, 40), Position(100, 70), Position(30, 10)}) {
         SCOPED_TRACE(size.first);
         ResizeScreen(size.first, size.second);
         TerminalModel terminal(size.first, size.second);  // starts full of garbage
-        terminal.Feed(TakeRenderedForTest());
+        terminal.Feed(Rendered());
         ExpectTerminalShowsTheGrid(terminal);
     }
 }
 
 TEST(RendererTest, SendsOnlyWhatChanged) {
-    ResetScreenForTest(80, 60);
-    CaptureRendererForTest();
+    StartOnMemory(80, 60);
     SetColor(3, -1);
-    EXPECT_EQ(TakeRenderedForTest(), "") << "nothing before the first drawing";
+    EXPECT_EQ(Rendered(), "") << "nothing before the first drawing";
     ClearScreen();
-    TakeRenderedForTest();
+    Rendered();
     FlushScreen();
-    EXPECT_EQ(TakeRenderedForTest(), "");
+    EXPECT_EQ(Rendered(), "");
     SetColor(12, -1);  // the terminal keeps the colour in effect
-    EXPECT_EQ(TakeRenderedForTest(), "\x1b[91;40m");
+    EXPECT_EQ(Rendered(), "\x1b[91;40m");
     MoveCursor(5, 7);
-    EXPECT_EQ(TakeRenderedForTest(), "\x1b[7;5H");
+    EXPECT_EQ(Rendered(), "\x1b[7;5H");
 }
 
 TEST(RendererTest, WithoutUtf8OnlyAsciiIsSent) {
-    ResetScreenForTest(80, 60);
-    CaptureRendererForTest(false);
+    StartOnMemory(80, 60, false);
     ClearScreen();
     WriteText(u"caf\u00e9 \u0416");
-    std::string sent = TakeRenderedForTest();
+    std::string sent = Rendered();
     for (char b : sent) EXPECT_LT(static_cast<unsigned char>(b), 0x80);
     EXPECT_NE(sent.find("caf? ?"), std::string::npos);
 }

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "console/renderer.h"
+#include "console/glyph.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "tests/memory_console.h"
 
 namespace console {
 namespace {
@@ -36,7 +36,7 @@ std::string FullRow() {
 
 class ScreenTest : public ::testing::Test {
 protected:
-    void SetUp() override { ResetScreenForTest(80, 60); }
+    void SetUp() override { StartOnMemory(80, 60); }
 
     // Text at the start of a row, leaving the cursor where it was.
     static void Put(int row, const std::string& text) {
@@ -150,7 +150,7 @@ TEST_F(ScreenTest, TabTo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScreenForTest(80, 60);
+        StartOnMemory(80, 60);
         for (int row = 1; row <= 60; ++row) Put(row, std::string(80, static_cast<char>('A' + row % 26)));
         std::vector<std::string> before;
         for (int row = 1; row <= 60; ++row) before.push_back(RowText(row));
@@ -191,7 +191,7 @@ TEST_F(ScreenTest, SetColorKeepsAnOutOfRangeHalf) {
         {{{15, 15}, {0, 0}}, 0, 0},
     };
     for (const Case& c : cases) {
-        ResetScreenForTest(80, 60);
+        StartOnMemory(80, 60);
         for (auto [foreground, background] : c.calls) SetColor(foreground, background);
         EXPECT_EQ(Screen().foreground, c.foreground);
         EXPECT_EQ(Screen().background, c.background);
@@ -248,7 +248,7 @@ TEST_F(ScreenTest, SetScreenSizeWithoutATerminalTakesTheSizeAndClears) {
     };
     const Case cases[] = {{{80, 60}, {80, 60}}, {{100, 30}, {100, 30}}, {{70000, 60}, {80, 60}}, {{0, 60}, {80, 60}}};
     for (const Case& c : cases) {
-        ResetScreenForTest(80, 60);
+        StartOnMemory(80, 60);
         SetColor(3, 1);
         Put(5, "text");
         MoveCursor(9, 9);
@@ -258,6 +258,26 @@ TEST_F(ScreenTest, SetScreenSizeWithoutATerminalTakesTheSizeAndClears) {
         EXPECT_EQ(CellAt(1, 5).character, u' ');
         EXPECT_EQ(CellAt(c.size.first, c.size.second).attribute, 3 + 16);
     }
+}
+
+// The terminal tells of a resize only when the grid looks (before output, and
+// between keys): the grid then takes the size and everything is drawn again,
+// and a look with nothing new changes nothing.
+TEST_F(ScreenTest, AResizeTheTerminalReportsReachesTheGridAtTheNextOutput) {
+    MemoryTerminal& terminal = StartOnMemory(80, 60);
+    WriteText("abc");
+    Rendered();
+    terminal.Resize(40, 20);
+    EXPECT_EQ(ScreenSize(), Position(80, 60)) << "not before the grid looks";
+    WriteText("d");
+    EXPECT_EQ(ScreenSize(), Position(40, 20));
+    EXPECT_EQ(RowText(1).substr(0, 4), "abcd");
+    EXPECT_EQ(CursorPosition(), Position(5, 1));
+    const std::string drawn = Rendered();
+    EXPECT_NE(drawn.find("\x1b[20;1H\x1b[2K"), std::string::npos) << "every row drawn again";
+    TakeTerminalChanges();
+    WriteText("e");
+    EXPECT_EQ(Rendered().find("\x1b[2K"), std::string::npos) << "nothing drawn again without a change";
 }
 
 TEST_F(ScreenTest, ResizeKeepsWhatFitsAndTheCursorsRow) {
@@ -279,7 +299,7 @@ TEST_F(ScreenTest, ResizeKeepsWhatFitsAndTheCursorsRow) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetScreenForTest(80, 60);
+        StartOnMemory(80, 60);
         SetColor(2, -1);
         for (int row = 1; row <= 60; ++row) Put(row, "row " + std::to_string(row));
         MoveCursor(c.cursor.first, c.cursor.second);
@@ -304,7 +324,7 @@ TEST_F(ScreenTest, ResizeKeepsWhatFitsAndTheCursorsRow) {
 // their scrollback; beyond what the history holds, blank rows come at the
 // bottom.
 TEST_F(ScreenTest, ResizeShowsRowsThatLeftTheTopAgain) {
-    ResetScreenForTest(80, 60);
+    StartOnMemory(80, 60);
     for (int i = 1; i <= 70; ++i) {
         WriteText("line " + std::to_string(i));
         NewLine();

@@ -1,8 +1,7 @@
-// The terminal: raw keyboard mode on the controlling terminal, the choice of
-// the terminal that shows the screen, its size, and putting it back however
-// the program ends or stops.
-#include "console/terminal.h"
-
+// The POSIX back end: raw keyboard mode on the controlling terminal, the
+// choice of the terminal that shows the screen, its size, the ECMA-48
+// renderer's bytes written to it, and putting it back however the program
+// ends or stops.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -17,11 +16,12 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
-#include "console/input.h"
+#include "console/back_end.h"
 #include "console/renderer.h"
-#include "console/screen.h"
 
 namespace console {
 namespace {
@@ -203,13 +203,6 @@ extern "C" void OnResize(int) {
     errno = savedErrno;
 }
 
-void OnExit() {
-    if (ended) return;
-    ended = 1;
-    DrawFinalCursor();
-    PutTerminalBack(true);
-}
-
 // No signal handler runs from here on: the end is under way.
 void BlockSignals() {
     sigset_t all;
@@ -327,10 +320,58 @@ void ChooseScreen() {
     }
 }
 
-}  // namespace
+// Writes all of text to fd; false when not all of it could be written.
+bool WriteAll(int fd, const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p{fd, POLLOUT, 0};
+            if (::poll(&p, 1, 1000) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
 
-bool StartConsole() {
-    if (keyFd >= 0) return true;
+class PosixTerminal final : public BackEnd {
+public:
+    // False when no terminal can be opened.
+    bool Open();
+
+    void DrawCells(const ConsoleState& grid, int column, int row, int count) override {
+        if (renderer_) renderer_->DrawCells(grid, column, row, count);
+    }
+    void DrawScroll(const ConsoleState& grid) override {
+        if (renderer_) renderer_->DrawScroll(grid);
+    }
+    void DrawClear(const ConsoleState& grid) override {
+        if (renderer_) renderer_->DrawClear(grid);
+    }
+    void DrawWholeScreen(const ConsoleState& grid) override {
+        if (renderer_) renderer_->DrawWholeScreen(grid);
+    }
+    void Flush(const ConsoleState& grid) override {
+        if (renderer_) renderer_->Flush(grid);
+    }
+    std::pair<int, int> Size() override { return TerminalSize(screenFd >= 0 ? screenFd : keyFd); }
+    std::pair<int, int> RequestSize(const ConsoleState& grid, int columns, int rows) override;
+    TerminalChanges TakeChanges(const ConsoleState& grid) override;
+    WaitResult WaitForInput(int timeoutMs) override;
+    bool PullInput(KeyInput& input) override;
+    void Finish(const ConsoleState& grid, bool atExit) override;
+
+private:
+    std::optional<Ecma48Renderer> renderer_;
+    bool wakeBroken_ = false;  // the wake pipe hung up: only the keys are waited on
+};
+
+bool PosixTerminal::Open() {
     int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     if (::tcgetattr(fd, &savedModes) != 0) {
@@ -348,13 +389,10 @@ bool StartConsole() {
         wakeWrite = pipeEnds[1];
     }
 
-    auto [columns, rows] = TerminalSize(screenFd >= 0 ? screenFd : keyFd);
-    if (columns == 0) {
-        columns = 80;
-        rows = 25;
+    if (screenFd >= 0) {
+        const int fdShown = screenFd;
+        renderer_.emplace([fdShown](const std::string& text) { return WriteAll(fdShown, text); }, TakesUtf8());
     }
-    StartScreen(columns, rows);
-    AttachRenderer(screenFd, TakesUtf8());
 
     // Every key arrives as typed: no echo, no line editing, no signals from
     // Ctrl+C, Ctrl+Z or Ctrl+\, no flow control, Enter as CR.
@@ -365,7 +403,6 @@ bool StartConsole() {
     rawModes.c_cc[VTIME] = 0;
 
     InstallHandlers();
-    std::atexit(OnExit);
 
     if (::tcsetattr(keyFd, TCSANOW, &rawModes) == 0) {
         modesChanged = 1;
@@ -378,12 +415,12 @@ bool StartConsole() {
     return true;
 }
 
-std::pair<int, int> RequestTerminalSize(int columns, int rows) {
+std::pair<int, int> PosixTerminal::RequestSize(const ConsoleState& grid, int columns, int rows) {
     if (screenFd < 0) return {0, 0};
     bool inRange = columns >= 1 && columns <= 65535 && rows >= 1 && rows <= 65535;
     if (inRange && TerminalSize(screenFd) != std::pair<int, int>{columns, rows}) {
-        DrawSizeRequest(columns, rows);
-        FlushScreen();
+        renderer_->DrawSizeRequest(columns, rows);
+        renderer_->Flush(grid);
         // A terminal that takes the request says so with a resize signal; one
         // that ignores it is not waited for long.
         if (wakeRead >= 0) {
@@ -404,47 +441,38 @@ std::pair<int, int> RequestTerminalSize(int columns, int rows) {
     return TerminalSize(screenFd);
 }
 
-void TakeTerminalChanges() {
-    if (!resizeSeen && !continueSeen) return;
-    static bool taking = false;
-    if (taking) return;
-    taking = true;
-    bool drawAgain = false;
+TerminalChanges PosixTerminal::TakeChanges(const ConsoleState&) {
+    TerminalChanges changes;
+    if (!resizeSeen && !continueSeen) return changes;
     if (continueSeen) {
         continueSeen = 0;
-        drawAgain = true;
+        changes.drawAgain = true;
     }
     if (resizeSeen) {
         resizeSeen = 0;
         auto [columns, rows] = TerminalSize(screenFd);
         if (columns > 0) {
-            ResizeScreen(columns, rows);  // draws everything again
-            drawAgain = false;
+            changes.resized = true;  // everything is drawn again at the new size
+            changes.columns = columns;
+            changes.rows = rows;
+            changes.drawAgain = false;
         }
     }
-    // After a stop the shell has had the terminal: everything is drawn again.
-    if (drawAgain) DrawWholeScreen();
-    taking = false;
+    return changes;
 }
 
-void EndProgram(int status) {
-    if (!ended) {
-        // The rest of a paste that ended the program is not left for the shell.
-        SkipPasteInProgress(1000);
-        BlockSignals();
-        ended = 1;
-        DrawFinalCursor();
-        PutTerminalBack(true);
-    }
-    std::exit(status);
+void PosixTerminal::Finish(const ConsoleState& grid, bool atExit) {
+    if (ended) return;
+    if (!atExit) BlockSignals();
+    ended = 1;
+    if (renderer_) renderer_->DrawFinalCursor(grid);
+    PutTerminalBack(true);
 }
 
-bool WaitForTerminal(int timeoutMs) {
-    TakeTerminalChanges();
-    FlushScreen();
-    if (keyFd < 0) return false;
+WaitResult PosixTerminal::WaitForInput(int timeoutMs) {
+    if (keyFd < 0) return WaitResult::Timeout;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    pollfd fds[2] = {{keyFd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+    pollfd fds[2] = {{keyFd, POLLIN, 0}, {wakeBroken_ ? -1 : wakeRead, POLLIN, 0}};
     for (;;) {
         int wait = -1;
         if (timeoutMs >= 0) {
@@ -458,26 +486,27 @@ bool WaitForTerminal(int timeoutMs) {
             if (errno == EINTR || errno == EAGAIN) continue;
             EndOnHangUp();
         }
-        if (n == 0) return false;
+        if (n == 0) return WaitResult::Timeout;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) EndOnHangUp();
-        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) fds[1].fd = -1;
+        if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+            wakeBroken_ = true;
+            fds[1].fd = -1;
+        }
         if (fds[1].revents & POLLIN) {
             DrainWake();
-            TakeTerminalChanges();
-            FlushScreen();
+            return WaitResult::Changed;
         }
-        if (fds[0].revents & POLLIN) return true;
+        if (fds[0].revents & POLLIN) return WaitResult::Input;
     }
 }
 
-bool PullTerminalInput() {
+bool PosixTerminal::PullInput(KeyInput& input) {
     if (keyFd < 0) return false;
-    TakeTerminalChanges();
     char buffer[1024];
     for (;;) {
         ssize_t n = ::read(keyFd, buffer, sizeof buffer);
         if (n > 0) {
-            QueueKeyBytes(std::string_view(buffer, static_cast<size_t>(n)));
+            input.bytes.assign(buffer, static_cast<size_t>(n));
             return true;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -491,6 +520,13 @@ bool PullTerminalInput() {
     }
 }
 
-const char* NoTerminalMessage() { return "gpsdo-dividers: no terminal to run on (it needs /dev/tty)\n"; }
+}  // namespace
+
+BackEnd* OpenPlatformTerminal() {
+    static PosixTerminal terminal;
+    return terminal.Open() ? &terminal : nullptr;
+}
+
+const char* PlatformNoTerminalMessage() { return "gpsdo-dividers: no terminal to run on (it needs /dev/tty)\n"; }
 
 }  // namespace console

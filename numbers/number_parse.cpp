@@ -7,15 +7,15 @@
 //
 // Only ASCII codes take part in a number; any other code ends it where it
 // stands. Nothing here fails: text without a number gives 0.
-#include "console/number_parse.h"
+#include "numbers/number_parse.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
-#include "console/power_of_ten.h"
+#include "numbers/power_of_ten.h"
 
-namespace console {
+namespace numbers {
 
 namespace {
 
@@ -241,4 +241,4 @@ Extended ScanNumber(TextView field) {
 
 double ParseNumber(TextView text) { return ToDouble(ScanNumber(FirstField(text))); }
 
-}  // namespace console
+}  // namespace numbers

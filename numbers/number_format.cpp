@@ -5,14 +5,13 @@
 // point, rounds once to an integer and reads the digits off that integer. The
 // plain format keeps 15 of them, the masked format keeps as many decimals as
 // the mask asks for.
-#include "console/number_format.h"
+#include "numbers/number_format.h"
 
 #include <cstddef>
 
-#include "console/power_of_ten.h"
-#include "console/screen.h"
+#include "numbers/power_of_ten.h"
 
-namespace console {
+namespace numbers {
 
 namespace {
 
@@ -397,13 +396,6 @@ std::string FormatNumber(Extended value) {
     return std::string(buffer, static_cast<std::size_t>(len));
 }
 
-void WriteNumber(Extended value) {
-    char buffer[kNumberBufferSize];
-    int len = FormatNumberInto(value, buffer);
-    buffer[len++] = ' ';
-    WriteText(std::string_view(buffer, static_cast<std::size_t>(len)));
-}
-
 // Masks of another shape have no field this format can fill: they are copied
 // as literal text, up to the literal limit, without the number.
 std::string FormatMasked(std::string_view mask, Extended value) {
@@ -421,4 +413,4 @@ std::string FormatMasked(std::string_view mask, Extended value) {
     return result;
 }
 
-}  // namespace console
+}  // namespace numbers

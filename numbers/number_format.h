@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/extended.h"
+#include "numbers/extended.h"
 
-namespace console {
+namespace numbers {
 
 struct DecimalForm {
     enum class Kind { Finite, Zero, Infinite };
@@ -20,7 +20,6 @@ struct DecimalForm {
 
 DecimalForm ToDecimalForm(Extended value);
 std::string FormatNumber(Extended value);
-void WriteNumber(Extended value);
 std::string FormatMasked(std::string_view mask, Extended value);
 
-}  // namespace console
+}  // namespace numbers

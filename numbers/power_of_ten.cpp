@@ -1,6 +1,6 @@
-#include "console/power_of_ten.h"
+#include "numbers/power_of_ten.h"
 
-namespace console {
+namespace numbers {
 
 namespace {
 
@@ -55,4 +55,4 @@ Extended PowerOfTen(int n) {
     return scaled ? f * q : q;
 }
 
-}  // namespace console
+}  // namespace numbers

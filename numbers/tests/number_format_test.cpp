@@ -1,4 +1,4 @@
-#include "console/number_format.h"
+#include "numbers/number_format.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "console/power_of_ten.h"
-#include "console/screen.h"
+#include "numbers/power_of_ten.h"
 
-namespace console {
+namespace numbers {
 namespace {
 
 using Kind = DecimalForm::Kind;
@@ -123,20 +122,6 @@ TEST(FormatNumber, Texts) {
     for (const NumberCase& c : cases) {
         EXPECT_EQ(FormatNumber(c.value), c.text) << c.what;
     }
-}
-
-TEST(WriteNumber, WritesTheTextAndOneSpaceAtTheCursor) {
-    ResetScreenForTest(80, 5);
-    WriteText("  M1 =");
-    WriteNumber(5);
-    WriteText("xF1    M2 =");
-    const std::string expected = "  M1 = 5 xF1    M2 =";
-    std::string row;
-    for (int column = 1; column <= static_cast<int>(expected.size()); ++column) {
-        row.push_back(static_cast<char>(CellAt(column, 1).character));
-    }
-    EXPECT_EQ(row, expected);
-    EXPECT_EQ(CursorPosition(), std::make_pair(static_cast<int>(expected.size()) + 1, 1));
 }
 
 // ---- decimal form -----------------------------------------------------------
@@ -484,4 +469,4 @@ TEST(FormatMasked, LiteralTextStopsAtTheLimit) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace numbers

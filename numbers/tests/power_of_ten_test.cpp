@@ -1,4 +1,4 @@
-#include "console/power_of_ten.h"
+#include "numbers/power_of_ten.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <limits>
 
-namespace console {
+namespace numbers {
 namespace {
 
 Extended Nearest(int exponent) {
@@ -47,4 +47,4 @@ TEST(PowerOfTen, BeyondTheRangeIsInfinite) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace numbers

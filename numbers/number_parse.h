@@ -2,13 +2,17 @@
 // number or a radix literal, scaled in extended precision, rounded to double.
 #pragma once
 
-#include "console/extended.h"
-#include "console/text.h"
+#include <string_view>
 
-namespace console {
+#include "numbers/extended.h"
+
+namespace numbers {
+
+// Typed text: 16-bit character codes.
+using TextView = std::u16string_view;
 
 TextView FirstField(TextView text);
 Extended ScanNumber(TextView field);
 double ParseNumber(TextView text);
 
-}  // namespace console
+}  // namespace numbers

@@ -29,7 +29,7 @@
 #include <boost/multiprecision/cpp_bin_float.hpp>
 #endif
 
-namespace console {
+namespace numbers {
 
 #if GPSDO_PORTABLE_EXTENDED
 using Extended = boost::multiprecision::cpp_bin_float_double_extended;
@@ -224,4 +224,4 @@ inline int32_t FloorToInt32(Extended x) {
     return static_cast<int32_t>(ToDouble(r));
 }
 
-}  // namespace console
+}  // namespace numbers

@@ -1,4 +1,4 @@
-#include "console/number_parse.h"
+#include "numbers/number_parse.h"
 
 #include <gtest/gtest.h>
 
@@ -10,13 +10,17 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <string_view>
 
-#include "console/extended.h"
-#include "console/power_of_ten.h"
-#include "console/text.h"
+#include "numbers/extended.h"
+#include "numbers/power_of_ten.h"
 
-namespace console {
+namespace numbers {
 namespace {
+
+using Text = std::u16string;
+
+Text TextFromAscii(std::string_view ascii) { return Text(ascii.begin(), ascii.end()); }
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kOverflow = 1.7014118346046923e38;  // 2^127
@@ -421,4 +425,4 @@ TEST(ParseNumber, RandomTexts) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace numbers

@@ -1,6 +1,6 @@
 // The helpers of the extended type give the same results whichever type the
 // build computes in: these tables run unchanged in both builds.
-#include "console/extended.h"
+#include "numbers/extended.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 #include <string>
 
-namespace console {
+namespace numbers {
 namespace {
 
 constexpr int32_t kOutOfRange = INT32_MIN;
@@ -272,4 +272,4 @@ TEST(ExpOfProductWithLog, LadderPowersAreCloseEnoughToGiveTheSameTargets) {
 }
 
 }  // namespace
-}  // namespace console
+}  // namespace numbers

@@ -2,9 +2,9 @@
 // number parser so that both scale by exactly the same values.
 #pragma once
 
-#include "console/extended.h"
+#include "numbers/extended.h"
 
-namespace console {
+namespace numbers {
 
 // 10^n for n >= 0: the exact 10^(n mod 8) times, for each set bit i of n div 8
 // (lowest first), the constant 10^(8 * 2^i) held rounded to 64 bits, every
@@ -15,4 +15,4 @@ Extended PowerOfTen(int n);
 // The constant 10^(8 * 2^i), i from 0 (10^8) to 9 (10^4096), rounded once.
 Extended LargePowerOfTen(int i);
 
-}  // namespace console
+}  // namespace numbers
