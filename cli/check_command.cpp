@@ -116,13 +116,13 @@ struct Wanted {
 }  // namespace
 
 int RunCheck(const CheckArguments& a, Output& out) {
-    search::FrequencyReading fin = ReadTypedFrequency(a.FIN, search::FrequencyKind::Input);
+    search::FrequencyReading fin = search::ReadFrequency(a.FIN, search::FrequencyKind::Input);
     if (!fin.ok) throw UsageError("--fin", SafeMessage(fin.error));
     Wanted wanted[2];
     const std::optional<std::string>* wantedText[2] = {&a.F1, &a.F2};
     for (int k = 0; k < 2; ++k) {
         if (!*wantedText[k]) continue;
-        search::FrequencyReading f = ReadTypedFrequency(**wantedText[k], search::FrequencyKind::Output);
+        search::FrequencyReading f = search::ReadFrequency(**wantedText[k], search::FrequencyKind::Output);
         if (!f.ok) throw UsageError(k == 0 ? "--f1" : "--f2", SafeMessage(f.error));
         wanted[k].hz = f.hertz;
     }

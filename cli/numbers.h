@@ -13,11 +13,6 @@
 
 namespace cli {
 
-// A frequency typed as an argument: search::ReadFrequency, and a fraction
-// with a minus sign on each side (-1/-3) is refused as the negative value it
-// was typed as, not read as 1/3: a sign in a frequency is a slip.
-search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind);
-
 struct WholeReading {
     bool ok = false;
     std::uint64_t value = 0;

@@ -12,7 +12,7 @@ namespace cli {
 namespace {
 
 search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
-    search::FrequencyReading r = ReadTypedFrequency(text, kind);
+    search::FrequencyReading r = search::ReadFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }

@@ -5,6 +5,7 @@
 #include "console/number_format.h"
 #include "console/number_parse.h"
 #include "console/screen.h"
+#include "search/chip_ranges.h"
 
 namespace planner {
 
@@ -36,7 +37,7 @@ double EnterOutputFrequency(OutputEntry which, LoopState& state) {
         EchoRecall(v);
         Colour(7);
     }
-    if (v < 500) v = FromMegahertz(v);
+    if (v < search::kOutputMegahertzBelow) v = FromMegahertz(v);
     remembered = v;
     return v;
 }
@@ -50,7 +51,7 @@ double EnterInputFrequency(LoopState& state) {
         v = state.lastInput;
         EchoRecall(v);
     }
-    if (v < 800) v = FromMegahertz(v);
+    if (v < search::kInputMegahertzBelow) v = FromMegahertz(v);
     state.lastInput = v;
     Colour(7);
     console::NewLine();

@@ -27,8 +27,9 @@
 // u <= 11 x 2^20: both are checked once, after which every number in the
 // loops fits 64 bits.
 //
-// Ranking. Between two plans the keys are N31, then N1_HS, the distance of
-// the VCO from the middle, N2_HS and the VCO. All but N31 and N2_HS belong to
+// Ranking (the order of plan_rank.h). Between two plans the keys are N31,
+// then N1_HS, the distance of the VCO from the middle, N2_HS and the VCO.
+// All but N31 and N2_HS belong to
 // the output setting, so the output settings are put once in the order of
 // (N1_HS descending, distance ascending); a "class" is a run of settings equal
 // on both (at most two: one VCO below the middle, one above). A plan's rank is

@@ -146,7 +146,7 @@ const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_
         const std::pair<const char*, const std::string&> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
         for (const auto& [name, text] : inputs) {
             const auto kind = std::string(name) == "FIN" ? search::FrequencyKind::Input : search::FrequencyKind::Output;
-            const search::FrequencyReading r = cli::ReadTypedFrequency(text, kind);
+            const search::FrequencyReading r = search::ReadFrequency(text, kind);
             if (r.ok) {
                 fields[name] = {{"ok", true}, {"hertz", readings.Exact(r.hertz)}};
             } else {
@@ -216,7 +216,7 @@ const char* gpsdo_check(const char* FIN_data, std::size_t FIN_size, const char* 
             fields["FIN"] = {{"ok", false}, {"empty", true}};
             readable = false;
         } else {
-            const search::FrequencyReading r = cli::ReadTypedFrequency(arguments.FIN, search::FrequencyKind::Input);
+            const search::FrequencyReading r = search::ReadFrequency(arguments.FIN, search::FrequencyKind::Input);
             if (r.ok) {
                 fields["FIN"] = {{"ok", true}};
             } else {
