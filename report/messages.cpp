@@ -1,8 +1,8 @@
-#include "cli/messages.h"
+#include "report/messages.h"
 
 #include <cstdio>
 
-namespace cli {
+namespace report {
 
 UsageError::UsageError(std::string subject, std::string what)
     : std::runtime_error(subject + ": " + what), subject_(std::move(subject)), what_(std::move(what)) {}
@@ -19,4 +19,4 @@ void ReportError(std::string_view line) {
     std::fprintf(stderr, "gpsdo-dividers: %s\n", safe.c_str());
 }
 
-}  // namespace cli
+}  // namespace report

@@ -8,7 +8,7 @@
 
 #include "search/printable.h"
 
-namespace cli {
+namespace report {
 
 // Text from outside as it may be shown, and a message that may hold it
 // (search/printable.h).
@@ -35,4 +35,4 @@ private:
 // Printable once more, so a stray control character can never get out).
 void ReportError(std::string_view line);
 
-}  // namespace cli
+}  // namespace report

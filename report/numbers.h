@@ -11,7 +11,7 @@
 
 #include "search/frequency_text.h"
 
-namespace cli {
+namespace report {
 
 struct WholeReading {
     bool ok = false;
@@ -67,4 +67,4 @@ private:
     std::string lastF3_;
 };
 
-}  // namespace cli
+}  // namespace report

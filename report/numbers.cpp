@@ -1,11 +1,11 @@
-#include "cli/numbers.h"
+#include "report/numbers.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "cli/messages.h"
+#include "report/messages.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -172,4 +172,4 @@ std::string PlanValueText::Vco(std::uint64_t N2, std::uint32_t N31) {
     return search::ExactText(fin_ * search::Rational(search::Integer(static_cast<unsigned long>(N2))) / search::Rational(N31));
 }
 
-}  // namespace cli
+}  // namespace report
