@@ -116,6 +116,7 @@
 #include "search/near_search.h"
 
 #include "search/exact_search.h"
+#include "search/input_split.h"
 #include "search/plan_rank.h"
 
 #include <algorithm>
@@ -1366,7 +1367,7 @@ private:
     bool HasInputSetting(i64 p, i64 q) const {
         const i64 j0 = (nLo_ + q - 1) / q;
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
-            const i64 step = 2 * i64{h} / std::gcd(2 * i64{h}, p);
+            const i64 step = static_cast<i64>(InputStep(h, static_cast<std::uint64_t>(p)));
             const i64 j = (j0 + step - 1) / step * step;
             if (j * q > nHi_) continue;
             const i64 l = j * p / h;
