@@ -105,7 +105,8 @@ extern "C" {
 
 // The three fields of the planner: each read as the command line reads it,
 // and when all three can be read, the report.
-//   {"ok": true, "fields": {...}, "json": "...", "csv": "...", "csv_note": "...",
+//   {"ok": true, "fields": {...}, "json": "...", "csv": "...",
+//    "captions": {"best", "settings", "near"},
 //    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
 // With a field that cannot be read, "ok" is false and that field has its
 // message in "error".
