@@ -1,5 +1,6 @@
-// Numbers the command line reads (frequencies, counts, whole dividers, a
-// bound in ppb) and writes (errors in ppb, grouped counts, exact values fast).
+// Numbers the report reads from the fields as typed (counts, whole dividers,
+// a bound in ppb; frequencies are search::ReadFrequency's) and writes (errors
+// in ppb, grouped counts, exact values fast).
 #pragma once
 
 #include "search/rational.h"
