@@ -5,6 +5,16 @@
 
 namespace report {
 
+std::string SummaryCaption(const PlanReport& r) {
+    const auto& e = r.exact;
+    if (e.exactPlans == 0) return "No exact plan: " + NoPlanText(e.reason) + ".";
+    auto plural = [](std::uint64_t n, const char* one, const char* many) {
+        return Grouped(n) + " " + (n == 1 ? one : many);
+    };
+    return plural(e.exactPlans, "exact plan", "exact plans") + " on " +
+           plural(e.outputSettingsCount, "output setting", "output settings") + ".";
+}
+
 std::string BestPlansCaption(std::size_t shown, std::uint64_t total, std::string_view rest) {
     if (shown == total) return total == 1 ? "The only plan:" : "All " + Grouped(total) + " plans, best first:";
     return "The best " + Grouped(shown) + " of " + Grouped(total) + " plans, best first (" + std::string(rest) +

@@ -11,6 +11,10 @@ namespace report {
 
 struct PlanReport;
 
+// The sentence above the report: "50,720 exact plans on 3 output settings."
+// or "No exact plan: <why>.".
+std::string SummaryCaption(const PlanReport& report);
+
 // "The only plan:", "All 12 plans, best first:", or with a shorter list
 // "The best 10 of 12 plans, best first (<rest>):".
 std::string BestPlansCaption(std::size_t shown, std::uint64_t total, std::string_view rest);

@@ -37,10 +37,6 @@ std::vector<std::string> PlanCells(const search::Plan& p, const search::Rational
 const std::vector<std::string> kPlanHeader = {"f3 (Hz)", "N31",    "N2_HS",  "N2_LS",
                                               "N1_HS",   "NC1_LS", "NC2_LS", "VCO (Hz)"};
 
-std::string Plural(std::uint64_t n, const std::string& one, const std::string& many) {
-    return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
 void WriteBestPlans(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
     out << BestPlansCaption(e.best.size(), e.exactPlans, "--format csv --all lists them all") << "\n";
@@ -97,11 +93,9 @@ void WriteText(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
     WriteInputs(r.request, out);
     out << "\n";
-    if (e.exactPlans == 0) {
-        out << "No exact plan: " << NoPlanText(e.reason) << ".\n";
-    } else {
-        out << Plural(e.exactPlans, "exact plan", "exact plans") << " on "
-            << Plural(e.outputSettingsCount, "output setting", "output settings") << ".\n\n";
+    out << SummaryCaption(r) << "\n";
+    if (e.exactPlans > 0) {
+        out << "\n";
         WriteBestPlans(r, out);
         out << "\n";
         WriteOutputSettings(r, out);

@@ -82,7 +82,8 @@ json Listed(report::PlanReport& picked, std::size_t rank, Readings& readings) {
 // gives it.
 json Captions(const report::PlanReport& r) {
     const auto& e = r.exact;
-    return json{{"best", report::BestPlansCaption(e.best.size(), e.exactPlans,
+    return json{{"summary", report::SummaryCaption(r)},
+                {"best", report::BestPlansCaption(e.best.size(), e.exactPlans,
                                                   "gpsdo-dividers plan --format csv --all lists them all")},
                 {"settings", report::OutputSettingsCaption(e.outputSettings.size(), e.outputSettingsCount, "")},
                 {"near", report::NearPlansCaption(r)}};
@@ -106,7 +107,7 @@ extern "C" {
 // The three fields of the planner: each read as the command line reads it,
 // and when all three can be read, the report.
 //   {"ok": true, "fields": {...}, "json": "...", "csv": "...",
-//    "captions": {"best", "settings", "near"},
+//    "captions": {"summary", "best", "settings", "near"},
 //    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
 // With a field that cannot be read, "ok" is false and that field has its
 // message in "error".

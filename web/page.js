@@ -121,11 +121,6 @@ function element(tag, attributes, ...children) {
   return e;
 }
 
-// 11646105 -> "11,646,105" (a count as the command line's sentences write it).
-function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
-
-function plural(n, one, many) { return grouped(n) + " " + (n === 1 ? one : many); }
-
 // ["F1", "F2", "FIN"] -> "F1, F2 and FIN"
 function listText(names) {
   return names.length < 2 ? names.join("") : names.slice(0, -1).join(", ") + " and " + names[names.length - 1];
@@ -390,12 +385,7 @@ function showPlan(result, args) {
   lastPlan = {reply, report, args};
   const ms = result.ms < 10 ? result.ms.toFixed(1) : Math.round(result.ms);
   const took = " Searched in " + ms + " ms.";
-  if (report.exact_plans > 0) {
-    setStatus(plural(report.exact_plans, "exact plan", "exact plans") + " on " +
-              plural(report.output_settings_count, "output setting", "output settings") + ".", "", took);
-  } else {
-    setStatus("No exact plan: " + report.no_plan_reason + ".", "none", took);
-  }
+  setStatus(reply.captions.summary, report.exact_plans > 0 ? "" : "none", took);
   if (unknownKeys.length) {
     $("status").append(element("span", {class: "note", text: " The address's " + listText(unknownKeys.map((k) => JSON.stringify(asTyped(k)))) +
       (unknownKeys.length === 1 ? " is" : " are") + " not a field here and " + (unknownKeys.length === 1 ? "was" : "were") + " left out."}));
