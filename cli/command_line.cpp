@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "cli/check_command.h"
-#include "cli/messages.h"
-#include "cli/output.h"
-#include "cli/plan_command.h"
 #include "cli/platform.h"
+#include "cli/standard_output.h"
+#include "report/messages.h"
+#include "report/output.h"
+#include "report/plan_report.h"
 
 #ifndef GPSDO_VERSION
 #define GPSDO_VERSION "unknown"
@@ -24,6 +25,13 @@
 namespace cli {
 
 namespace {
+
+using report::CheckArguments;
+using report::Output;
+using report::PlanArguments;
+using report::Printable;
+using report::ReportError;
+using report::UsageError;
 
 constexpr const char* kFooter =
     "Synopsis:\n"
@@ -324,7 +332,7 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
         return 2;
     }
 
-    if (planCommand->parsed()) return RunPlan(plan, out);
+    if (planCommand->parsed()) return FinishOutput(out, report::WritePlanReport(plan, out) ? 0 : 1);
     return RunCheck(check, out);
 }
 
@@ -332,7 +340,8 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
 
 int RunCommandLine(int argc, char** argv) {
     platform::PrepareStreams();
-    Output out;
+    DescriptorSink standardOutput(1);
+    Output out(standardOutput);
     try {
         // The arguments as UTF-8 on every system, so that a message shows a
         // non-ASCII argument escaped byte for byte the same everywhere.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/register_text.h"
+#include "report/register_text.h"
 #include "fuzz/text_checks.h"
 #include "search/registers.h"
 
@@ -38,7 +38,7 @@ bool SamePlan(const search::Plan& a, const search::Plan& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 1 << 16) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const cli::RegisterReading reading = cli::ReadRegisterText(text, "fuzz");
+    const report::RegisterReading reading = report::ReadRegisterText(text, "fuzz");
     if (!reading.ok) {
         if (reading.error.empty() || reading.error.size() > 400) Fail("message empty or too long", text, reading.error);
         if (!ShowsSafely(reading.error)) Fail("message not safe to show", text, reading.error);
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  std::to_string(r.address) + ": read " + std::to_string(r.value) + ", written " +
                      std::to_string(w.value));
     }
-    const cli::RegisterReading again = cli::ReadRegisterText(cli::RegisterText(plan, {}), "again");
+    const report::RegisterReading again = report::ReadRegisterText(report::RegisterText(plan, {}), "again");
     if (!again.ok || !SamePlan(search::DecodeRegisters(again.registers), plan))
         Fail("written register text does not read back", text, again.error);
     return 0;

@@ -6,6 +6,7 @@
 #include "numbers/extended.h"
 #include "numbers/number_format.h"
 #include "numbers/number_parse.h"
+#include "search/chip_ranges.h"
 
 namespace planner {
 
@@ -37,7 +38,7 @@ double EnterOutputFrequency(OutputEntry which, LoopState& state) {
         EchoRecall(v);
         Colour(7);
     }
-    if (v < 500) v = FromMegahertz(v);
+    if (v < search::kOutputMegahertzBelow) v = FromMegahertz(v);
     remembered = v;
     return v;
 }
@@ -51,7 +52,7 @@ double EnterInputFrequency(LoopState& state) {
         v = state.lastInput;
         EchoRecall(v);
     }
-    if (v < 800) v = FromMegahertz(v);
+    if (v < search::kInputMegahertzBelow) v = FromMegahertz(v);
     state.lastInput = v;
     Colour(7);
     console::NewLine();

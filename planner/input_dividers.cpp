@@ -20,9 +20,9 @@ namespace {
 void Colour(int foreground) { console::SetColor(foreground, -1); }
 
 // The highest target tried and the highest comparison frequency the chip takes.
-constexpr double kLadderCeiling = 2000000.0;
+constexpr double kLadderCeiling = static_cast<double>(search::kF3MaxHz);
 // The same ceiling in thousandths of a hertz, the resolution a row shows.
-constexpr int64_t kCeilingInThousandths = 2000000000;
+constexpr int64_t kCeilingInThousandths = search::kF3MaxHz * 1000;
 
 // The comparison frequency as the row writes it: rounded to three decimals.
 // No double near the ceiling lies close enough to a half-thousandth for the

@@ -20,10 +20,10 @@ std::string_view PlanInputDividers(double Fin, double F1, double F2, const Outpu
 inline constexpr int kLadderSteps = 13;
 
 // What the Si5328 accepts on its input side.
-inline constexpr int32_t kMaxN31 = 524288;      // 2^19
-inline constexpr int32_t kMaxN2_LS = 1048576;   // 2^20, even values from 2
-inline constexpr int32_t kMinN2_HS = 4;
-inline constexpr int32_t kMaxN2_HS = 11;
+inline constexpr int32_t kMaxN31 = search::kN31Max;      // 2^19
+inline constexpr int32_t kMaxN2_LS = search::kLsMax;     // 2^20, even values from 2
+inline constexpr int32_t kMinN2_HS = search::kHsMin;
+inline constexpr int32_t kMaxN2_HS = search::kHsMax;
 
 struct N2Split {
     int32_t N2_HS = 0;

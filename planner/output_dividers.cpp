@@ -26,8 +26,8 @@ constexpr int32_t kLastCandidate = 524288;
 constexpr double kMatchTolerance = 0.0001f;
 // The largest common multiple worked with (exact in single precision).
 constexpr double kLcmLimit = 6e9f;
-constexpr int32_t kFirstN1HS = 4;
-constexpr int32_t kLastN1HS = 11;
+constexpr int32_t kFirstN1HS = search::kHsMin;
+constexpr int32_t kLastN1HS = search::kHsMax;
 
 bool IsUsableM3(int64_t M3, int32_t M1, int32_t M2) {
     return M3 >= 1 && IsUsableLowSpeedDivider(M1 * M3) && IsUsableLowSpeedDivider(M2 * M3);

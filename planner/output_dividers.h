@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "search/chip_ranges.h"
+
 namespace planner {
 
 struct OutputPlan {
@@ -35,10 +37,10 @@ OutputOutcome PlanOutputDividers(double F1, double F2);
 // ---- the arithmetic (writes nothing) ---------------------------------------
 
 // The VCO window, both ends inside it.
-inline constexpr double kVcoLowerLimit = 4850000000.0;
-inline constexpr double kVcoUpperLimit = 5670000000.0;
+inline constexpr double kVcoLowerLimit = static_cast<double>(search::kVcoMinHz);
+inline constexpr double kVcoUpperLimit = static_cast<double>(search::kVcoMaxHz);
 // Largest setting the chip takes for NC1_LS and NC2_LS.
-inline constexpr int64_t kLowSpeedDividerLimit = 1048576;
+inline constexpr int64_t kLowSpeedDividerLimit = search::kLsMax;
 
 // One candidate of the multiplier search: index 0 is M1 = 1, index i > 0 is
 // M1 = 2 x i. M2 = F1 x M1 / F2 rounded (-2,147,483,648 when out of range).

@@ -1,41 +1,20 @@
-// The Si5328's divider ranges, and the records every part of the search
-// shares. Every value here is exact: frequencies are rationals in hertz,
-// dividers are integers.
+// The Si5328's rules in exact arithmetic, and the records every part of the
+// search shares; the ranges themselves are in chip_ranges.h. Every value
+// here is exact: frequencies are rationals in hertz, dividers are integers.
 #pragma once
 
 #include "search/rational.h"
 
 #include <cstdint>
 
-namespace search {
+#include "search/chip_ranges.h"
 
-// ---- the chip's ranges -----------------------------------------------------
-inline constexpr std::uint32_t kN31Max = 1u << 19;      // N31: 1 to 2^19
-inline constexpr std::uint32_t kHsMin = 4;              // N1_HS, N2_HS: 4 to 11
-inline constexpr std::uint32_t kHsMax = 11;
-inline constexpr std::uint32_t kLsMax = 1u << 20;       // N2_LS even 2..2^20; NCn_LS 1 or even up to 2^20
-inline constexpr std::uint64_t kF3MinHz = 2'000;        // f3 = FIN / N31
-inline constexpr std::uint64_t kF3MaxHz = 2'000'000;
-inline constexpr std::uint64_t kVcoMinHz = 4'850'000'000;
-inline constexpr std::uint64_t kVcoMaxHz = 5'670'000'000;
-inline constexpr std::uint64_t kVcoMidHz = 5'260'000'000;  // the middle of the VCO window
+namespace search {
 
 // ---- the chip's rules ---------------------------------------------------------
 // Every part of the program (the exact search, the nearest-plan search and
-// the check of a typed plan) asks these, so that none drifts from the others.
-
-// NC1_LS and NC2_LS: 1 or even, up to `most`.
-inline constexpr bool IsOutputLs(std::uint32_t value, std::uint32_t most = kLsMax) {
-    return value == 1 || (value % 2 == 0 && value >= 2 && value <= most);
-}
-// The same values by index, in increasing order: 0 -> 1, i -> 2i.
-inline constexpr std::uint32_t OutputLsAt(std::uint32_t index) { return index == 0 ? 1 : 2 * index; }
-// The index of the largest output divider at or below x (x >= 1).
-inline constexpr std::uint32_t OutputLsIndexAtOrBelow(std::uint64_t x) { return static_cast<std::uint32_t>(x / 2); }
-// N2_LS: even, 2 to `most`.
-inline constexpr bool IsFeedbackLs(std::uint32_t value, std::uint32_t most = kLsMax) {
-    return value % 2 == 0 && value >= 2 && value <= most;
-}
+// the check of a typed plan) asks these and those of chip_ranges.h, so that
+// none drifts from the others.
 
 // f3 = FIN / N31 within its window.
 inline bool F3InWindow(const Rational& f3, const Rational& lo, const Rational& hi) { return f3 >= lo && f3 <= hi; }
@@ -61,10 +40,6 @@ inline N31Range N31Within(const Rational& FIN, const Rational& f3Min, const Rati
 inline N31Range N31Within(const Rational& FIN) {
     return N31Within(FIN, Rational(Integer(kF3MinHz)), Rational(Integer(kF3MaxHz)), kN31Max);
 }
-// The references some N31 can take at all: FIN from f3's least, 2 kHz, to
-// the largest N31 times f3's largest, 2^19 x 2 MHz = 1,048,576 MHz.
-inline constexpr std::uint64_t kFinMinHz = kF3MinHz;
-inline constexpr std::uint64_t kFinMaxHz = std::uint64_t{kN31Max} * kF3MaxHz;
 
 // ---- records -----------------------------------------------------------------
 // The dividers on the input side: f3 = FIN / N31, VCO = f3 x N2_HS x N2_LS.

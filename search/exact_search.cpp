@@ -1,5 +1,7 @@
 #include "search/exact_search.h"
 
+#include "search/input_split.h"
+
 #include <algorithm>
 #include <bit>
 #include <limits>
@@ -20,15 +22,17 @@
 // p = u x / g. N2_HS N2_LS / N31 = p / q gives N31 = k q, N2_HS N2_LS = k p for
 // a whole k > 0. The f3 window and N31 <= 2^19 bound k by
 // [ceil(NLo / q), floor(NHi / q)]. For N2_HS = h, N2_LS = k p / h is an even
-// whole number exactly when d_h = 2h / gcd(2h, p) divides k: the input
-// settings of one VCO are counted in a few multiplications per h. N2_LS never
+// whole number exactly when d_h = 2h / gcd(2h, p) divides k (input_split.h;
+// p mod 2h gives the same d_h, so a table by h and p mod 2h holds them):
+// the input settings of one VCO are counted in a few multiplications per h. N2_LS never
 // exceeds 2^20 there: N2_HS N2_LS = N31 VCO / FIN <= VCO / 2 kHz. Since
 // x < 2^24, q <= 2^19 needs v <= 2^19 x 11 x 2^20 and p <= 11 x 2^20 needs
 // u <= 11 x 2^20: both are checked once, after which every number in the
 // loops fits 64 bits.
 //
-// Ranking. Between two plans the keys are N31, then N1_HS, the distance of
-// the VCO from the middle, N2_HS and the VCO. All but N31 and N2_HS belong to
+// Ranking (the order of plan_rank.h). Between two plans the keys are N31,
+// then N1_HS, the distance of the VCO from the middle, N2_HS and the VCO.
+// All but N31 and N2_HS belong to
 // the output setting, so the output settings are put once in the order of
 // (N1_HS descending, distance ascending); a "class" is a run of settings equal
 // on both (at most two: one VCO below the middle, one above). A plan's rank is
@@ -75,7 +79,7 @@ constexpr SmallTables kSmall = [] {
     SmallTables t;
     for (u64 d = 1; d <= 2 * kHsMax; ++d) t.reciprocal[d] = (u64{1} << 40) / d + 1;
     for (u32 h = kHsMin; h <= kHsMax; ++h) {
-        for (u32 r = 0; r < 2 * h; ++r) t.d[h][r] = static_cast<std::uint8_t>(2 * h / std::gcd(2 * h, r));
+        for (u32 r = 0; r < 2 * h; ++r) t.d[h][r] = static_cast<std::uint8_t>(InputStep(h, r));
     }
     return t;
 }();

@@ -6,9 +6,10 @@
 // f3 x N2_HS x N2_LS in 4.85..5.67 GHz, and VCO / (N1_HS x NC1_LS) = F1,
 // VCO / (N1_HS x NC2_LS) = F2 exactly.
 //
-// Ranking, best first: f3 highest (N31 lowest), then N1_HS highest, then the
-// VCO nearest 5.26 GHz, then N2_HS highest, then the lower VCO (two VCOs can
-// lie equally far from the middle; this last key makes the order total).
+// Ranking, best first, as every list of plans ranks (plan_rank.h): f3
+// highest (N31 lowest), then N1_HS highest, then the VCO nearest 5.26 GHz,
+// then N2_HS highest, then the lower VCO (two VCOs can lie equally far from
+// the middle; this last key makes the order total).
 #pragma once
 
 #include "search/rational.h"

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "search/chip_ranges.h"
+#include "search/printable.h"
+
 namespace search {
 namespace {
 
@@ -76,10 +79,14 @@ std::string_view Trimmed(std::string_view text) {
     return text;
 }
 
-enum class DecimalStatus { Ok, NotNumber, TooManyDigits, ExponentTooLarge };
+FrequencyReading Failure(std::string message) {
+    FrequencyReading reading;
+    reading.error = std::move(message);
+    return reading;
+}
 
-// A decimal at text[pos...]: [+-] digits [. digits] [e [+-] digits], with at
-// least one digit before the exponent. On success pos is just past it.
+}  // namespace
+
 DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& value) {
     std::size_t i = pos;
     bool negative = false;
@@ -107,7 +114,7 @@ DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& val
             exponentNegative = text[i] == '-';
             ++i;
         }
-        if (i >= text.size() || !IsDigit(text[i])) return DecimalStatus::NotNumber;
+        if (i >= text.size() || !IsDigit(text[i])) return DecimalStatus::ExponentWithoutDigits;
         while (i < text.size() && IsDigit(text[i])) {
             if (exponent <= kMaxExponent) exponent = exponent * 10 + (text[i] - '0');
             ++i;
@@ -131,14 +138,6 @@ DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& val
     }
     return DecimalStatus::Ok;
 }
-
-FrequencyReading Failure(std::string message) {
-    FrequencyReading reading;
-    reading.error = std::move(message);
-    return reading;
-}
-
-}  // namespace
 
 std::size_t BlankLength(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return 0;
@@ -228,9 +227,13 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
         value *= multiplier;
     } else {
         // The prompts' rule for a bare number.
-        const int megahertzBelow = kind == FrequencyKind::Output ? 500 : 800;
+        const int megahertzBelow = kind == FrequencyKind::Output ? kOutputMegahertzBelow : kInputMegahertzBelow;
         if (value < megahertzBelow) value *= 1'000'000;
     }
+    // Read as greater than zero with a leading minus (-1/-3): the divisor
+    // had one too. A sign in a frequency is a slip, refused as the negative
+    // value it was typed as.
+    if (text.front() == '-') return Failure("must be greater than zero: \"" + Printable(whole, kQuoteBytes) + "\"");
     FrequencyReading reading;
     reading.ok = true;
     reading.hertz = value;

@@ -26,9 +26,18 @@ struct FrequencyReading {
     std::string error;  // when not ok: what is wrong, e.g. "not a number: 12..5"
 };
 
+// A value that is not above zero is refused, and so is one typed with a
+// leading minus, such as -1/-3.
 // Blanks are spaces and tabs, and the no-break spaces U+00A0, U+202F and
 // U+2009 in UTF-8 (as copied from a datasheet or a web page), read as spaces.
 FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind);
+
+// A decimal at text[pos...]: [+-] digits [. digits] [e [+-] digits], with at
+// least one digit before the exponent, at most 1000 digits and an exponent
+// of at most 1000 either way, read exactly. On Ok, and on TooManyDigits and
+// ExponentTooLarge, pos is just past it; otherwise pos is unchanged.
+enum class DecimalStatus { Ok, NotNumber, ExponentWithoutDigits, TooManyDigits, ExponentTooLarge };
+DecimalStatus ReadDecimal(std::string_view text, std::size_t& pos, Rational& value);
 
 // The length in bytes of the blank at text[pos], 0 when there is none.
 std::size_t BlankLength(std::string_view text, std::size_t pos);

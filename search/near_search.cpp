@@ -153,6 +153,8 @@
 #include "search/near_search.h"
 
 #include "search/exact_search.h"
+#include "search/input_split.h"
+#include "search/plan_rank.h"
 
 #include <algorithm>
 #include <array>
@@ -386,24 +388,13 @@ struct FixedCandidate {
 
 // True when a ranks before b.
 bool Before(const RationalCandidate& a, const RationalCandidate& b) {
-    if (int c = Compare(a.error, b.error)) return c < 0;
-    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
-    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (int c = Compare(a.dist, b.dist)) return c < 0;
-    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (int c = Compare(a.V, b.V)) return c < 0;
-    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
-    return a.plan.NC2_LS < b.plan.NC2_LS;
+    return RanksBefore(a.plan, b.plan, [&] { return Compare(a.error, b.error); },
+                       [&] { return Compare(a.dist, b.dist); }, [&] { return Compare(a.V, b.V); });
 }
 bool Before(const FixedCandidate& a, const FixedCandidate& b) {
-    if (int c = Compare(a.error, b.error)) return c < 0;
-    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
-    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (int c = Compare(a.dist, b.dist)) return c < 0;
-    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (int c = CompareProducts(u128(a.p), u128(b.q), u128(b.p), u128(a.q))) return c < 0;
-    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
-    return a.plan.NC2_LS < b.plan.NC2_LS;
+    return RanksBefore(a.plan, b.plan, [&] { return Compare(a.error, b.error); },
+                       [&] { return Compare(a.dist, b.dist); },
+                       [&] { return CompareProducts(u128(a.p), u128(b.q), u128(b.p), u128(a.q)); });
 }
 
 // The plans in the kept list, to keep a plan met twice once: open
@@ -1581,7 +1572,7 @@ private:
     bool HasInputSetting(i64 p, i64 q) const {
         const i64 j0 = (nLo_ + q - 1) / q;
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
-            const i64 step = 2 * i64{h} / std::gcd(2 * i64{h}, p);
+            const i64 step = static_cast<i64>(InputStep(h, static_cast<std::uint64_t>(p)));
             const i64 j = (j0 + step - 1) / step * step;
             if (j * q > nHi_) continue;
             const i64 l = j * p / h;

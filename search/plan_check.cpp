@@ -20,8 +20,8 @@ std::string GroupedDigits(const Integer& value) {
 }
 
 // The exact decimal of value >= 0 when it terminates: the integer part
-// grouped, the fraction without trailing zeros.
-bool TerminatingDecimal(const Rational& value, std::string& out) {
+// grouped (unless told otherwise), the fraction without trailing zeros.
+bool TerminatingDecimal(const Rational& value, std::string& out, bool grouped = true) {
     Integer den = Den(value);
     unsigned twos = 0, fives = 0;
     while (DivisibleBy(den, 2)) { den /= 2; ++twos; }
@@ -31,7 +31,7 @@ bool TerminatingDecimal(const Rational& value, std::string& out) {
     const Integer scale = TenToThe(places);
     const Integer scaled = Num(value) * (scale / Den(value));
     const Integer whole = scaled / scale;
-    out = GroupedDigits(whole);
+    out = grouped ? GroupedDigits(whole) : DecimalText(whole);
     if (places > 0) {
         std::string fraction = DecimalText(Integer(scaled - whole * scale));
         fraction.insert(0, places - fraction.size(), '0');
@@ -39,6 +39,16 @@ bool TerminatingDecimal(const Rational& value, std::string& out) {
         if (!fraction.empty()) out += "." + fraction;
     }
     return true;
+}
+
+// A recurring value >= 0 to read it by: its decimal to three places,
+// rounded half up.
+std::string AboutText(const Rational& value, bool grouped) {
+    Rational rounded = value * 1000 + Rational(1, 2);
+    const Integer thousandths = Num(rounded) / Den(rounded);
+    std::string about;
+    TerminatingDecimal(Rational(thousandths, 1000), about, grouped);
+    return about;
 }
 
 }  // namespace
@@ -49,14 +59,20 @@ std::string ReadableExact(const Rational& valueIn) {
     if (Sign(value) < 0) return "-" + ReadableExact(Rational(-value));
     std::string text;
     if (TerminatingDecimal(value, text)) return text;
-    // A recurring value: the exact fraction, and its decimal to three places
-    // (rounded half up) to read it by.
-    Rational rounded = value * 1000 + Rational(1, 2);
-    const Integer thousandths = Num(rounded) / Den(rounded);
-    std::string about;
-    TerminatingDecimal(Rational(thousandths, 1000), about);
     return GroupedDigits(Num(value)) + "/" + GroupedDigits(Den(value)) +
-           " (about " + about + ")";
+           " (about " + AboutText(value, true) + ")";
+}
+
+std::string DecimalReading(const Rational& valueIn) {
+    Rational value(valueIn);
+    Canonicalize(value);
+    if (Sign(value) < 0) {
+        const std::string reading = DecimalReading(Rational(-value));
+        return reading.empty() ? reading : "-" + reading;
+    }
+    std::string text;
+    if (TerminatingDecimal(value, text)) return "";
+    return AboutText(value, false);
 }
 
 std::string ReadableHertz(const Rational& value) {

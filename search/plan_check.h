@@ -31,6 +31,10 @@ PlanCheck CheckPlan(const Plan& plan, bool hasNC2, const Rational& FIN);
 // fraction with its decimal to three places ("10,000,000/3 (about
 // 3,333,333.333)").
 std::string ReadableExact(const Rational& value);
+// The decimal that ReadableExact shows beside a value that does not
+// terminate, without the grouping: "3333333.333" for 10000000/3; empty for
+// a value whose decimal terminates.
+std::string DecimalReading(const Rational& value);
 // The same with the unit: "1,000 Hz", "10,000,000/3 Hz (about 3,333,333.333 Hz)".
 std::string ReadableHertz(const Rational& value);
 

@@ -1,16 +1,14 @@
 // The page's way into the planner: a few C functions the page's worker
 // calls, each taking the fields as typed and giving one JSON text back. The
-// plans, their reports and the checks come from the same library functions
-// and writers as the command line, so a download is byte for byte what
-// `gpsdo-dividers plan ... --format json|csv` prints.
+// plans, their reports and the checks come from the report library (report/)
+// that the command line writes too, here into strings, so a download is
+// byte for byte what `gpsdo-dividers plan ... --format json|csv` prints.
 //
 // Every function returns a pointer to a JSON text that stays valid until the
 // next call. The arguments are the fields' texts in UTF-8, each as a pointer
 // and a length: a NUL typed or put in the address is a byte of the text like
 // any other (refused by the readers), never the text's end.
-#include <cstdio>
 #include <exception>
-#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -18,11 +16,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/check_command.h"
-#include "cli/messages.h"
-#include "cli/numbers.h"
-#include "cli/output.h"
-#include "cli/plan_command.h"
+#include "report/captions.h"
+#include "report/check_report.h"
+#include "report/messages.h"
+#include "report/numbers.h"
+#include "report/output.h"
+#include "report/plan_report.h"
 #include "search/chip.h"
 #include "search/frequency_text.h"
 #include "search/plan_check.h"
@@ -31,50 +30,13 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-// What a writer sends to an Output, as a string. The writers write to a
-// file descriptor; here that is a temporary file in the module's memory.
-std::string Captured(const std::function<void(cli::Output&)>& write) {
-    std::FILE* file = std::tmpfile();
-    if (!file) throw std::runtime_error("no temporary file for the output");
-    std::string text;
-    {
-        cli::Output out(fileno(file));
-        write(out);
-        out.Flush();
-        if (out.Failed()) {
-            std::fclose(file);
-            throw std::runtime_error("the output could not be written");
-        }
-    }
-    std::rewind(file);
-    char buffer[16384];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-    std::fclose(file);
-    return text;
-}
-
-// The decimal reading of a value that does not terminate, "1666666.667" for
-// 5000000/3, as the check command writes it (without the grouping); empty
-// for a value whose exact text is already a decimal.
-std::string DecimalReading(const search::Rational& value) {
-    const std::string readable = search::ReadableExact(value);
-    const std::string marker = " (about ";
-    const std::size_t at = readable.find(marker);
-    if (at == std::string::npos) return "";
-    std::string digits;
-    for (std::size_t i = at + marker.size(); i < readable.size() && readable[i] != ')'; ++i)
-        if (readable[i] != ',') digits += readable[i];
-    return digits;
-}
-
 // Exact texts and their decimal readings, collected while a reply is built.
 class Readings {
 public:
     std::string Exact(const search::Rational& value) {
         std::string text = search::ExactText(value);
         if (text.find('/') != std::string::npos && !about_.contains(text))
-            about_[text] = DecimalReading(value);
+            about_[text] = search::DecimalReading(value);
         return text;
     }
     json Json() const {
@@ -109,10 +71,22 @@ json Diagram(const search::Plan& p, const search::Rational& FIN, Readings& readi
 // One listed plan: its diagram and its register text, as
 // `plan ... --registers --pick K` writes it. `picked` is the report with
 // registers asked for; each call picks its plan afresh.
-json Listed(cli::PlanReport& picked, std::size_t rank, Readings& readings) {
-    cli::PickPlan(picked, rank);
+json Listed(report::PlanReport& picked, std::size_t rank, Readings& readings) {
+    report::PickPlan(picked, rank);
     return json{{"diagram", Diagram(*picked.picked, picked.request.FIN, readings)},
-                {"registers", Captured([&](cli::Output& out) { cli::WriteRegisterListing(picked, out); })}};
+                {"registers", report::WrittenText([&](report::Output& out) { report::WriteRegisterListing(picked, out); })}};
+}
+
+// The captions above the page's three lists, as the command line's text
+// report words them, with the rest of the list named as the command that
+// gives it.
+json Captions(const report::PlanReport& r) {
+    const auto& e = r.exact;
+    return json{{"summary", report::SummaryCaption(r)},
+                {"best", report::BestPlansCaption(e.best.size(), e.exactPlans,
+                                                  "gpsdo-dividers plan --format csv --all lists them all")},
+                {"settings", report::OutputSettingsCaption(e.outputSettings.size(), e.outputSettingsCount, "")},
+                {"near", report::NearPlansCaption(r)}};
 }
 
 std::string g_reply;
@@ -124,7 +98,7 @@ const char* Reply(const json& j) {
 
 // The search refused its input, or ran out of memory: one message, as the
 // command line would give it.
-const char* Failure(const std::string& what) { return Reply(json{{"ok", false}, {"failure", cli::SafeMessage(what)}}); }
+const char* Failure(const std::string& what) { return Reply(json{{"ok", false}, {"failure", report::SafeMessage(what)}}); }
 
 }  // namespace
 
@@ -132,7 +106,8 @@ extern "C" {
 
 // The three fields of the planner: each read as the command line reads it,
 // and when all three can be read, the report.
-//   {"ok": true, "fields": {...}, "json": "...", "csv": "...", "csv_note": "...",
+//   {"ok": true, "fields": {...}, "json": "...", "csv": "...",
+//    "captions": {"summary", "best", "settings", "near"},
 //    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
 // With a field that cannot be read, "ok" is false and that field has its
 // message in "error".
@@ -146,48 +121,49 @@ const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_
         const std::pair<const char*, const std::string&> inputs[] = {{"F1", F1}, {"F2", F2}, {"FIN", FIN}};
         for (const auto& [name, text] : inputs) {
             const auto kind = std::string(name) == "FIN" ? search::FrequencyKind::Input : search::FrequencyKind::Output;
-            const search::FrequencyReading r = cli::ReadTypedFrequency(text, kind);
+            const search::FrequencyReading r = search::ReadFrequency(text, kind);
             if (r.ok) {
                 fields[name] = {{"ok", true}, {"hertz", readings.Exact(r.hertz)}};
             } else {
-                fields[name] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                fields[name] = {{"ok", false}, {"error", report::SafeMessage(r.error)}};
                 readable = false;
             }
         }
         json reply{{"ok", readable}, {"fields", fields}};
         if (!readable) return Reply(reply);
 
-        cli::PlanArguments arguments;
+        report::PlanArguments arguments;
         arguments.F1 = F1;
         arguments.F2 = F2;
         arguments.FIN = FIN;
         arguments.format = "json";
-        const cli::PlanReport report = cli::SearchPlans(cli::ReadPlanRequest(arguments));
+        const report::PlanReport shown = report::SearchPlans(report::ReadPlanRequest(arguments));
 
-        reply["json"] = Captured([&](cli::Output& out) { cli::WriteJson(report, out); });
-        reply["csv"] = Captured([&](cli::Output& out) { cli::WriteCsv(report, out); });
+        reply["json"] = report::WrittenText([&](report::Output& out) { report::WriteJson(shown, out); });
+        reply["csv"] = report::WrittenText([&](report::Output& out) { report::WriteCsv(shown, out); });
+        reply["captions"] = Captions(shown);
         json best = json::array();
-        cli::PlanReport picked = report;
+        report::PlanReport picked = shown;
         picked.request.registers = true;
-        for (std::size_t k = 1; k <= report.exact.best.size(); ++k) best.push_back(Listed(picked, k, readings));
+        for (std::size_t k = 1; k <= shown.exact.best.size(); ++k) best.push_back(Listed(picked, k, readings));
         json near = json::array();
-        if (report.nearListed)
-            for (std::size_t k = 1; k <= report.near.size(); ++k) near.push_back(Listed(picked, k, readings));
+        if (shown.nearListed)
+            for (std::size_t k = 1; k <= shown.near.size(); ++k) near.push_back(Listed(picked, k, readings));
         reply["best"] = std::move(best);
         reply["near"] = std::move(near);
         // Every other value the tables show, for its decimal reading.
-        for (const auto& p : report.exact.best) readings.Exact(search::F3Of(p, report.request.FIN));
-        for (const auto& s : report.exact.outputSettings) {
+        for (const auto& p : shown.exact.best) readings.Exact(search::F3Of(p, shown.request.FIN));
+        for (const auto& s : shown.exact.outputSettings) {
             readings.Exact(s.setting.VCO);
-            readings.Exact(report.request.FIN / search::Rational(s.best.N31));
+            readings.Exact(shown.request.FIN / search::Rational(s.best.N31));
         }
-        for (const auto& n : report.near) {
+        for (const auto& n : shown.near) {
             readings.Exact(n.F1_actual);
             readings.Exact(n.F2_actual);
         }
         reply["about"] = readings.Json();
         return Reply(reply);
-    } catch (const cli::UsageError& e) {
+    } catch (const report::UsageError& e) {
         return Failure(e.subject() + ": " + e.what_text());
     } catch (const std::bad_alloc&) {
         return Failure("out of memory");
@@ -208,7 +184,7 @@ const char* gpsdo_check(const char* FIN_data, std::size_t FIN_size, const char* 
                         const char* N1_HS, std::size_t N1_HS_size, const char* NC1_LS, std::size_t NC1_LS_size,
                         const char* NC2_LS, std::size_t NC2_LS_size) {
     try {
-        cli::CheckArguments arguments;
+        report::CheckArguments arguments;
         arguments.FIN.assign(FIN_data, FIN_size);
         json fields = json::object();
         bool readable = true;
@@ -216,11 +192,11 @@ const char* gpsdo_check(const char* FIN_data, std::size_t FIN_size, const char* 
             fields["FIN"] = {{"ok", false}, {"empty", true}};
             readable = false;
         } else {
-            const search::FrequencyReading r = cli::ReadTypedFrequency(arguments.FIN, search::FrequencyKind::Input);
+            const search::FrequencyReading r = search::ReadFrequency(arguments.FIN, search::FrequencyKind::Input);
             if (r.ok) {
                 fields["FIN"] = {{"ok", true}};
             } else {
-                fields["FIN"] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                fields["FIN"] = {{"ok", false}, {"error", report::SafeMessage(r.error)}};
                 readable = false;
             }
         }
@@ -234,25 +210,23 @@ const char* gpsdo_check(const char* FIN_data, std::size_t FIN_size, const char* 
                 readable = readable && optional;
                 continue;
             }
-            const cli::WholeReading r = cli::ReadWhole(text, UINT32_MAX);
+            const report::WholeReading r = report::ReadWhole(text, UINT32_MAX);
             if (r.ok) {
                 fields[name] = {{"ok", true}};
                 arguments.settings.push_back(std::string(name) + "=" + text);
             } else {
-                fields[name] = {{"ok", false}, {"error", cli::SafeMessage(r.error)}};
+                fields[name] = {{"ok", false}, {"error", report::SafeMessage(r.error)}};
                 readable = false;
             }
         }
         json reply{{"ok", readable}, {"fields", fields}};
         if (!readable) return Reply(reply);
-        int status = 0;
-        arguments.format = "json";
-        reply["json"] = Captured([&](cli::Output& out) { status = cli::RunCheck(arguments, out); });
-        arguments.format = "text";
-        reply["text"] = Captured([&](cli::Output& out) { cli::RunCheck(arguments, out); });
-        reply["status"] = status;
+        const report::CheckReport check = report::CheckDividers(report::ReadCheckRequest(arguments));
+        reply["json"] = report::WrittenText([&](report::Output& out) { report::WriteCheckJson(check, out); });
+        reply["text"] = report::WrittenText([&](report::Output& out) { report::WriteCheckText(check, out); });
+        reply["status"] = check.Holds() ? 0 : 1;
         return Reply(reply);
-    } catch (const cli::UsageError& e) {
+    } catch (const report::UsageError& e) {
         return Failure(e.subject() + ": " + e.what_text());
     } catch (const std::bad_alloc&) {
         return Failure("out of memory");

@@ -121,11 +121,6 @@ function element(tag, attributes, ...children) {
   return e;
 }
 
-// 11646105 -> "11,646,105" (a count as the command line's sentences write it).
-function grouped(n) { return String(n).replace(/\B(?=(\d{3})+(?!\d))/g, ","); }
-
-function plural(n, one, many) { return grouped(n) + " " + (n === 1 ? one : many); }
-
 // ["F1", "F2", "FIN"] -> "F1, F2 and FIN"
 function listText(names) {
   return names.length < 2 ? names.join("") : names.slice(0, -1).join(", ") + " and " + names[names.length - 1];
@@ -390,19 +385,14 @@ function showPlan(result, args) {
   lastPlan = {reply, report, args};
   const ms = result.ms < 10 ? result.ms.toFixed(1) : Math.round(result.ms);
   const took = " Searched in " + ms + " ms.";
-  if (report.exact_plans > 0) {
-    setStatus(plural(report.exact_plans, "exact plan", "exact plans") + " on " +
-              plural(report.output_settings_count, "output setting", "output settings") + ".", "", took);
-  } else {
-    setStatus("No exact plan: " + report.no_plan_reason + ".", "none", took);
-  }
+  setStatus(reply.captions.summary, report.exact_plans > 0 ? "" : "none", took);
   if (unknownKeys.length) {
     $("status").append(element("span", {class: "note", text: " The address's " + listText(unknownKeys.map((k) => JSON.stringify(asTyped(k)))) +
       (unknownKeys.length === 1 ? " is" : " are") + " not a field here and " + (unknownKeys.length === 1 ? "was" : "were") + " left out."}));
   }
-  showBest(report);
-  showNear(report);
-  showSettings(report);
+  showBest(report, reply.captions);
+  showNear(report, reply.captions);
+  showSettings(report, reply.captions);
   $("download-command").textContent = "gpsdo-dividers plan " + args.map(shellWord).join(" ");
   $("results").hidden = false;
   updateScrollHints();
@@ -452,42 +442,34 @@ function rankCell(list) {
   }];
 }
 
-function showBest(report) {
+// The captions come with the report, worded as the command line's text
+// report words them.
+function showBest(report, captions) {
   const section = $("best-section");
   section.hidden = report.exact_plans === 0;
   if (section.hidden) return;
-  const n = report.best.length, total = report.exact_plans;
-  $("best-caption").textContent = n === total
-    ? (total === 1 ? "The only plan:" : "All " + grouped(total) + " plans, best first:")
-    : "The best " + grouped(n) + " of " + grouped(total) + " plans, best first (gpsdo-dividers plan --format csv --all lists them all):";
+  $("best-caption").textContent = captions.best;
   fillTable($("best-table"), [rankCell("best"), ...planColumns], report.best);
 }
 
-function showNear(report) {
+function showNear(report, captions) {
   const section = $("near-section");
   section.hidden = !report.near;
   if (section.hidden) return;
+  $("near-caption").textContent = captions.near;
   if (report.near.length === 0) {
-    $("near-caption").textContent =
-      "No plan at all: no setting of the dividers is within the chip's ranges from this reference.";
     $("near-table").textContent = "";
     return;
   }
-  $("near-caption").textContent = (report.near.length === 1 ? "The nearest plan" : "The " + grouped(report.near.length) + " nearest plans") +
-    ", nearest first; error = the larger of |F1' - F1| / F1 and |F2' - F2| / F2:";
   fillTable($("near-table"), [rankCell("near"), ["error (ppb)", (p) => p.error_ppb], ...planColumns,
     ["F1' (Hz)", (p) => exactCell(p.F1_actual)], ["F2' (Hz)", (p) => exactCell(p.F2_actual)]], report.near);
 }
 
-function showSettings(report) {
+function showSettings(report, captions) {
   const section = $("settings-section");
   section.hidden = report.exact_plans === 0;
   if (section.hidden) return;
-  const n = report.output_settings.length, total = report.output_settings_count;
-  const tail = ", each with its number of input settings and the best of them:";
-  $("settings-caption").textContent = (n === total
-    ? (total === 1 ? "The only output setting" : "All " + grouped(total) + " output settings, best first")
-    : "The best " + grouped(n) + " of " + grouped(total) + " output settings") + tail;
+  $("settings-caption").textContent = captions.settings;
   fillTable($("settings-table"), [
     ["rank", (s, i) => i + 1], ["N1_HS", (s) => s.N1_HS], ["NC1_LS", (s) => s.NC1_LS], ["NC2_LS", (s) => s.NC2_LS],
     ["VCO (Hz)", (s) => exactCell(s.VCO)], ["inputs", (s) => s.plans], ["f3 (Hz)", (s) => exactCell(s.best.f3)],

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "cli/register_text.h"
+#include "report/register_text.h"
 #include "search/registers.h"
 
 namespace {
@@ -21,8 +21,8 @@ TEST(RegisterText, RoundTripOverRandomValidPlans) {
         p.N1_HS = in(4, 11);
         p.NC1_LS = i == 1 ? (1u << 20) : lowSpeed();
         p.NC2_LS = i == 0 ? 1 : lowSpeed();
-        const std::string text = cli::RegisterText(p, {"plan " + std::to_string(i)});
-        cli::RegisterReading r = cli::ReadRegisterText(text, "text");
+        const std::string text = report::RegisterText(p, {"plan " + std::to_string(i)});
+        report::RegisterReading r = report::ReadRegisterText(text, "text");
         ASSERT_TRUE(r.ok) << r.error << "\n" << text;
         search::Plan back = search::DecodeRegisters(r.registers);
         ASSERT_EQ(back.N31, p.N31) << text;
@@ -36,7 +36,7 @@ TEST(RegisterText, RoundTripOverRandomValidPlans) {
 
 TEST(RegisterText, WriterForm) {
     search::Plan p{5, 11, 250, 11, 50, 4};
-    const std::string text = cli::RegisterText(p, {"first"});
+    const std::string text = report::RegisterText(p, {"first"});
     // Comments first, each line starting with "#"; then "address, XXh" in
     // address order, two upper-case hex digits.
     EXPECT_EQ(text.rfind("# first\n#", 0), 0u) << text;

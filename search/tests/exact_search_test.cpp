@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "search/frequency_text.h"
+#include "search/plan_rank.h"
 
 namespace search {
 namespace {
@@ -204,6 +205,18 @@ TEST(ExactSearchTest, AgreesWithABruteForce) {
         for (std::size_t i = 0; i < brute.plans.size(); ++i) {
             ASSERT_TRUE(Same(all.best[i], brute.plans[i]))
                 << "plan " << i << ": " << Show(all.best[i]) << ", brute force " << Show(brute.plans[i]);
+        }
+        // The packed key of the search and the shared order agree: each plan
+        // ranks strictly before the next.
+        const Rational mid{Integer(kVcoMidHz)};
+        for (std::size_t i = 1; i < all.best.size(); ++i) {
+            const Plan& a = all.best[i - 1];
+            const Plan& b = all.best[i];
+            const Rational va = VcoOf(a, c.FIN), vb = VcoOf(b, c.FIN);
+            EXPECT_TRUE(RanksBefore(
+                a, b, [] { return 0; }, [&] { return Compare(abs(va - mid), abs(vb - mid)); },
+                [&] { return Compare(va, vb); }))
+                << "plan " << i - 1 << " " << Show(a) << " does not rank before " << Show(b);
         }
         ASSERT_EQ(all.outputSettings.size(), ranked.size());
         for (std::size_t i = 0; i < ranked.size(); ++i) {

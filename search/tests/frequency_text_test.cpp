@@ -131,6 +131,10 @@ TEST(FrequencyTextTest, RejectsBadTextsWithAClearMessage) {
         {"-5", "must be greater than zero: \"-5\""},
         {"0/5", "must be greater than zero: \"0/5\""},
         {"5/-1", "must be greater than zero: \"5/-1\""},
+        // Two minus signs make a value above zero, still refused as the
+        // negative value it was typed as, after any blank.
+        {"-1/-3", "must be greater than zero: \"-1/-3\""},
+        {"\xC2\xA0 -2e3/-1 kHz", "must be greater than zero: \"\\xC2\\xA0 -2e3/-1 kHz\""},
         {"5/0", "division by zero: \"5/0\""},
         {"0/0", "division by zero: \"0/0\""},
         {"1e999999999", "exponent out of range (at most 1000 either way): \"1e999999999\""},

@@ -173,5 +173,20 @@ TEST(PlanCheck, ReadableExactValues) {
     EXPECT_EQ(ReadableHertz(Rational(2'000)), "2,000 Hz");
 }
 
+// The page shows the same decimal beside a value that does not terminate,
+// ungrouped, and none beside one that does.
+TEST(PlanCheck, DecimalReadings) {
+    const std::pair<Rational, std::string> cases[] = {
+        {Rational(5'670'000'000), ""},
+        {Rational(5001, 2), ""},
+        {Rational(2, 3), "0.667"},
+        {Rational(5'000'000, 3), "1666666.667"},
+        {Rational(200'000'000, 3), "66666666.667"},
+        {Rational(1'000'000'001, 1'000'000), ""},
+        {Rational(-1, 7), "-0.143"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(DecimalReading(value), text) << DecimalText(value);
+}
+
 }  // namespace
 }  // namespace search

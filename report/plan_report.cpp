@@ -1,18 +1,18 @@
-#include "cli/plan_command.h"
+#include "report/plan_report.h"
 
 #include <cstdint>
 
-#include "cli/messages.h"
-#include "cli/numbers.h"
-#include "cli/output.h"
+#include "report/messages.h"
+#include "report/numbers.h"
+#include "report/output.h"
 #include "search/frequency_text.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
 search::Rational ReadFrequencyArgument(const std::string& name, const std::string& text, search::FrequencyKind kind) {
-    search::FrequencyReading r = ReadTypedFrequency(text, kind);
+    search::FrequencyReading r = search::ReadFrequency(text, kind);
     if (!r.ok) throw UsageError(name, SafeMessage(r.error));
     return r.hertz;
 }
@@ -116,7 +116,7 @@ PlanReport SearchPlans(const PlanRequest& q) {
     return report;
 }
 
-int RunPlan(const PlanArguments& arguments, Output& out) {
+bool WritePlanReport(const PlanArguments& arguments, Output& out) {
     PlanReport report;
     report.request = ReadPlanRequest(arguments);
     const PlanRequest& q = report.request;
@@ -128,7 +128,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
         if (report.exact.exactPlans > 0) {
             NoticeUnusedBound(q, true);
             StreamCsv(q, out);
-            return FinishOutput(out, 0);
+            return true;
         }
         SearchNearest(report);
     } else {
@@ -149,7 +149,7 @@ int RunPlan(const PlanArguments& arguments, Output& out) {
             WriteCsv(report, out);
             break;
     }
-    return FinishOutput(out, exact ? 0 : 1);
+    return exact;
 }
 
-}  // namespace cli
+}  // namespace report

@@ -1,20 +1,17 @@
-#include "cli/output.h"
+#include "report/output.h"
 
 #include <algorithm>
 #include <string>
 
-#include "cli/messages.h"
-#include "cli/platform.h"
+namespace report {
 
-namespace cli {
-
-Output::Output(int fd) : fd_(fd), buffer_(new char[kSize]) {}
+Output::Output(Sink& sink) : sink_(sink), buffer_(new char[kSize]) {}
 
 Output::~Output() { delete[] buffer_; }
 
 void Output::Drain() {
     if (!failed_) {
-        platform::WriteResult r = platform::WriteAll(fd_, buffer_, used_);
+        const SinkResult r = sink_.Write(buffer_, used_);
         if (!r.ok) {
             failed_ = true;
             readerGone_ = r.readerGone;
@@ -38,15 +35,4 @@ void Output::Flush() {
     if (used_ > 0) Drain();
 }
 
-int FinishOutput(Output& out, int status) {
-    out.Flush();
-    // Nobody reads any more: no message.
-    if (out.ReaderGone()) return platform::EndForGoneReader();
-    if (out.Failed()) {
-        ReportError("standard output: " + out.ErrorText());
-        return 2;
-    }
-    return status;
-}
-
-}  // namespace cli
+}  // namespace report

@@ -5,13 +5,13 @@
 //   nearest plans: the same columns, then F1_actual,F2_actual,error,error_ppb
 #include <string>
 
-#include "cli/messages.h"
-#include "cli/numbers.h"
-#include "cli/output.h"
-#include "cli/plan_command.h"
+#include "report/messages.h"
+#include "report/numbers.h"
+#include "report/output.h"
+#include "report/plan_report.h"
 #include "search/frequency_text.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -74,4 +74,4 @@ void StreamCsv(const PlanRequest& q, Output& out) {
     });
 }
 
-}  // namespace cli
+}  // namespace report

@@ -1,8 +1,6 @@
-#include "cli/messages.h"
+#include "search/printable.h"
 
-#include <cstdio>
-
-namespace cli {
+namespace search {
 
 namespace {
 
@@ -32,19 +30,4 @@ std::string Printable(std::string_view text, std::size_t limit) { return Escape(
 
 std::string SafeMessage(std::string_view text, std::size_t limit) { return Escape(text, limit, false); }
 
-UsageError::UsageError(std::string subject, std::string what)
-    : std::runtime_error(subject + ": " + what), subject_(std::move(subject)), what_(std::move(what)) {}
-
-void ReportError(std::string_view line) {
-    // The messages are built from Printable pieces; this second pass keeps
-    // the terminal safe should one ever be built otherwise. It does not
-    // touch printable text, so it never changes a correct message.
-    std::string safe;
-    for (unsigned char c : line) {
-        if (c >= 0x20 && c < 0x7F) safe += static_cast<char>(c);
-        else safe += '?';
-    }
-    std::fprintf(stderr, "gpsdo-dividers: %s\n", safe.c_str());
-}
-
-}  // namespace cli
+}  // namespace search

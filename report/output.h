@@ -1,19 +1,50 @@
-// Standard output through a buffer of our own: one write per 64 KiB, not
-// per line, and a reader that goes away (a closed pipe) noticed at once so
-// that a long listing stops instead of computing for nobody.
+// Where a report goes: a buffer of our own in front of a sink, one write
+// per 64 KiB rather than per line. The sink is standard output or a file on
+// the command line (cli/standard_output.h), a string in the page. A reader
+// that goes away (a closed pipe) is noticed at once, so that a long listing
+// stops instead of computing for nobody.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
-namespace cli {
+namespace report {
+
+// How a write to a sink ended.
+struct SinkResult {
+    bool ok = true;
+    bool readerGone = false;  // a pipe whose reader closed it
+    std::string error;        // what went wrong, when !ok and !readerGone
+};
+
+// Takes the bytes of a report, in order.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    // All `size` bytes at `data`, or what went wrong.
+    virtual SinkResult Write(const char* data, std::size_t size) = 0;
+};
+
+// A sink that keeps what it is given: the report as a string.
+class StringSink final : public Sink {
+public:
+    SinkResult Write(const char* data, std::size_t size) override {
+        text_.append(data, size);
+        return {};
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string text_;
+};
 
 class Output {
 public:
-    explicit Output(int fd = 1);
+    explicit Output(Sink& sink);
     ~Output();
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -63,7 +94,7 @@ private:
     void WriteSlow(std::string_view text);
     void Drain();
 
-    int fd_;
+    Sink& sink_;
     bool failed_ = false;
     bool readerGone_ = false;
     std::string errorText_;
@@ -71,10 +102,18 @@ private:
     char* buffer_;
 };
 
-// The exit status after the output is complete: flushes `out`; when the
-// reader went away, ends quietly the way a pipeline expects of a filter
-// (platform::EndForGoneReader); on any other write error says so on stderr
-// and gives 2; otherwise gives `status`.
-int FinishOutput(Output& out, int status);
+// What a writer sends to `write`, as a string; throws std::runtime_error
+// should the string sink ever fail.
+template <class Write>
+std::string WrittenText(Write&& write) {
+    StringSink sink;
+    {
+        Output out(sink);
+        write(out);
+        out.Flush();
+        if (out.Failed()) throw std::runtime_error("the output could not be written");
+    }
+    return sink.Text();
+}
 
-}  // namespace cli
+}  // namespace report

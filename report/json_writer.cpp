@@ -2,13 +2,13 @@
 // Exact values are strings in hertz (search::ExactText), integers are numbers.
 #include <nlohmann/json.hpp>
 
-#include "cli/numbers.h"
-#include "cli/output.h"
-#include "cli/plan_command.h"
+#include "report/numbers.h"
+#include "report/output.h"
+#include "report/plan_report.h"
 #include "search/frequency_text.h"
 #include "search/registers.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -131,4 +131,4 @@ void WriteJson(const PlanReport& r, Output& out) {
     j.End();
 }
 
-}  // namespace cli
+}  // namespace report

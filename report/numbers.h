@@ -1,5 +1,6 @@
-// Numbers the command line reads (frequencies, counts, whole dividers, a
-// bound in ppb) and writes (errors in ppb, grouped counts, exact values fast).
+// Numbers the report reads from the fields as typed (counts, whole dividers,
+// a bound in ppb; frequencies are search::ReadFrequency's) and writes (errors
+// in ppb, grouped counts, exact values fast).
 #pragma once
 
 #include "search/rational.h"
@@ -11,12 +12,7 @@
 
 #include "search/frequency_text.h"
 
-namespace cli {
-
-// A frequency typed as an argument: search::ReadFrequency, and a fraction
-// with a minus sign on each side (-1/-3) is refused as the negative value it
-// was typed as, not read as 1/3: a sign in a frequency is a slip.
-search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind);
+namespace report {
 
 struct WholeReading {
     bool ok = false;
@@ -72,4 +68,4 @@ private:
     std::string lastF3_;
 };
 
-}  // namespace cli
+}  // namespace report

@@ -1,4 +1,4 @@
-#include "cli/register_text.h"
+#include "report/register_text.h"
 
 #include <array>
 #include <cerrno>
@@ -7,9 +7,9 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/messages.h"
+#include "report/messages.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -197,4 +197,4 @@ RegisterReading ReadRegisterText(const std::string& text, const std::string& sou
     return Read(next, failed, source);
 }
 
-}  // namespace cli
+}  // namespace report

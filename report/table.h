@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/output.h"
+#include "report/output.h"
 
-namespace cli {
+namespace report {
 
 class Table {
 public:
@@ -56,4 +56,4 @@ private:
     std::vector<std::size_t> ends_;  // where each of those cells ends in text_
 };
 
-}  // namespace cli
+}  // namespace report

@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "cli/numbers.h"
-#include "cli/output.h"
-#include "cli/plan_command.h"
-#include "cli/register_text.h"
-#include "cli/table.h"
+#include "report/captions.h"
+#include "report/numbers.h"
+#include "report/output.h"
+#include "report/plan_report.h"
+#include "report/register_text.h"
+#include "report/table.h"
 #include "search/frequency_text.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -36,17 +37,9 @@ std::vector<std::string> PlanCells(const search::Plan& p, const search::Rational
 const std::vector<std::string> kPlanHeader = {"f3 (Hz)", "N31",    "N2_HS",  "N2_LS",
                                               "N1_HS",   "NC1_LS", "NC2_LS", "VCO (Hz)"};
 
-std::string Plural(std::uint64_t n, const std::string& one, const std::string& many) {
-    return Grouped(n) + " " + (n == 1 ? one : many);
-}
-
 void WriteBestPlans(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
-    if (e.best.size() == e.exactPlans)
-        out << (e.exactPlans == 1 ? "The only plan:\n" : "All " + Grouped(e.exactPlans) + " plans, best first:\n");
-    else
-        out << "The best " << Grouped(e.best.size()) << " of " << Grouped(e.exactPlans)
-            << " plans, best first (--format csv --all lists them all):\n";
+    out << BestPlansCaption(e.best.size(), e.exactPlans, "--format csv --all lists them all") << "\n";
     std::vector<std::string> header = {"rank"};
     header.insert(header.end(), kPlanHeader.begin(), kPlanHeader.end());
     Table t(header);
@@ -62,13 +55,7 @@ void WriteBestPlans(const PlanReport& r, Output& out) {
 
 void WriteOutputSettings(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
-    const std::string tail = ", each with its number of input settings and the best of them:\n";
-    if (e.outputSettings.size() == e.outputSettingsCount)
-        out << (e.outputSettingsCount == 1 ? "The only output setting" : "All " + Grouped(e.outputSettingsCount) + " output settings, best first")
-            << tail;
-    else
-        out << "The best " << Grouped(e.outputSettings.size()) << " of " << Grouped(e.outputSettingsCount)
-            << " output settings (--all lists them all)" << tail;
+    out << OutputSettingsCaption(e.outputSettings.size(), e.outputSettingsCount, "--all lists them all") << "\n";
     Table t({"rank", "N1_HS", "NC1_LS", "NC2_LS", "VCO (Hz)", "inputs", "f3 (Hz)", "N31", "N2_HS", "N2_LS"});
     std::size_t rank = 0;
     for (const auto& s : e.outputSettings) {
@@ -81,14 +68,8 @@ void WriteOutputSettings(const PlanReport& r, Output& out) {
 
 void WriteNearPlans(const PlanReport& r, Output& out) {
     const PlanRequest& q = r.request;
-    const std::string within = q.maxError ? " within " + q.maxErrorPpb + " ppb" : "";
-    if (r.near.empty()) {
-        if (q.maxError) out << "No plan within " << q.maxErrorPpb << " ppb.\n";
-        else out << "No plan at all: no setting of the dividers is within the chip's ranges from this reference.\n";
-        return;
-    }
-    out << (r.near.size() == 1 ? "The nearest plan" : "The " + Grouped(r.near.size()) + " nearest plans") << within
-        << ", nearest first; error = the larger of |F1' - F1| / F1 and |F2' - F2| / F2:\n";
+    out << NearPlansCaption(r) << "\n";
+    if (r.near.empty()) return;
     std::vector<std::string> header = {"rank", "error (ppb)"};
     header.insert(header.end(), kPlanHeader.begin(), kPlanHeader.end());
     header.push_back("F1' (Hz)");
@@ -112,11 +93,9 @@ void WriteText(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
     WriteInputs(r.request, out);
     out << "\n";
-    if (e.exactPlans == 0) {
-        out << "No exact plan: " << NoPlanText(e.reason) << ".\n";
-    } else {
-        out << Plural(e.exactPlans, "exact plan", "exact plans") << " on "
-            << Plural(e.outputSettingsCount, "output setting", "output settings") << ".\n\n";
+    out << SummaryCaption(r) << "\n";
+    if (e.exactPlans > 0) {
+        out << "\n";
         WriteBestPlans(r, out);
         out << "\n";
         WriteOutputSettings(r, out);
@@ -152,4 +131,4 @@ void WriteRegisterListing(const PlanReport& r, Output& out) {
     out << RegisterText(p, comments);
 }
 
-}  // namespace cli
+}  // namespace report

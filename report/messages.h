@@ -1,5 +1,4 @@
-// Messages to the user, and making any text that came from outside safe to
-// show on a terminal.
+// Messages to the user: usage errors and the one line on stderr.
 #pragma once
 
 #include <cstddef>
@@ -7,20 +6,14 @@
 #include <string>
 #include <string_view>
 
-namespace cli {
+#include "search/printable.h"
 
-// Text from the arguments or a file as it may be shown: printable ASCII is
-// kept, every other byte (control characters, escape sequences, bytes of
-// UTF-8 sequences, DEL) becomes \xNN and a backslash becomes \\, so nothing
-// in it can act on a terminal. Longer texts are cut after `limit` bytes of
-// the original and end in "...".
-std::string Printable(std::string_view text, std::size_t limit = 80);
+namespace report {
 
-// A message that may already hold escaped text from the user (the plan
-// search's own messages escape what they quote): every byte outside
-// printable ASCII still becomes \xNN, but a backslash stays as it is; cut
-// after `limit` bytes.
-std::string SafeMessage(std::string_view text, std::size_t limit = 200);
+// Text from outside as it may be shown, and a message that may hold it
+// (search/printable.h).
+using search::Printable;
+using search::SafeMessage;
 
 // A usage error or unreadable input: exit status 2, one line on stderr,
 // "gpsdo-dividers: <subject>: <what>". The subject names the argument, the
@@ -42,4 +35,4 @@ private:
 // Printable once more, so a stray control character can never get out).
 void ReportError(std::string_view line);
 
-}  // namespace cli
+}  // namespace report

@@ -28,7 +28,7 @@
 #include "search/chip.h"
 #include "search/registers.h"
 
-namespace cli {
+namespace report {
 
 // The comment lines that go above every register listing: which registers
 // and bits these are, and that the user merges them with the chip's other
@@ -51,4 +51,4 @@ RegisterReading ReadRegisterText(std::FILE* file, const std::string& source);
 // The same from a string (for the tests and for text already in memory).
 RegisterReading ReadRegisterText(const std::string& text, const std::string& source);
 
-}  // namespace cli
+}  // namespace report

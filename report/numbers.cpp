@@ -1,11 +1,11 @@
-#include "cli/numbers.h"
+#include "report/numbers.h"
 
 #include <algorithm>
 #include <charconv>
 
-#include "cli/messages.h"
+#include "report/messages.h"
 
-namespace cli {
+namespace report {
 
 namespace {
 
@@ -24,18 +24,6 @@ search::Integer ScaledPpb(const search::Rational& fraction, int decimals) {
 }
 
 }  // namespace
-
-search::FrequencyReading ReadTypedFrequency(std::string_view text, search::FrequencyKind kind) {
-    search::FrequencyReading r = search::ReadFrequency(text, kind);
-    std::string_view start = text;
-    while (const std::size_t blank = search::BlankLength(start, 0)) start.remove_prefix(blank);
-    // Read as greater than zero with a leading minus: the divisor had one too.
-    if (r.ok && start.starts_with('-')) {
-        r = search::FrequencyReading{};
-        r.error = "must be greater than zero: \"" + Printable(text, 64) + "\"";
-    }
-    return r;
-}
 
 WholeReading ReadWhole(std::string_view text, std::uint64_t max) {
     WholeReading r;
@@ -62,60 +50,38 @@ WholeReading ReadWhole(std::string_view text, std::uint64_t max) {
 }
 
 PpbReading ReadPpb(std::string_view text) {
+    // The frequencies' decimal reader, without a sign: a bound is never below zero.
     PpbReading r;
-    std::size_t i = 0;
-    std::string digits;
-    long fractionDigits = 0;
-    bool point = false;
-    while (i < text.size() && (IsDigit(text[i]) || (text[i] == '.' && !point))) {
-        if (text[i] == '.') {
-            point = true;
-        } else {
-            digits += text[i];
-            if (point) ++fractionDigits;
-        }
-        ++i;
-    }
-    if (digits.empty()) {
-        r.error = text.empty() ? "empty: a number of parts per billion is needed"
-                               : "not a number of parts per billion (for example 100 or 2.5e3)";
+    constexpr const char* kNotPpb = "not a number of parts per billion (for example 100 or 2.5e3)";
+    if (text.empty()) {
+        r.error = "empty: a number of parts per billion is needed";
         return r;
     }
-    constexpr long kMostExponent = 1000;
-    long exponent = 0;
-    if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-        ++i;
-        bool negative = false;
-        if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-        std::size_t start = i;
-        while (i < text.size() && IsDigit(text[i])) {
-            // Past the bound the value no longer matters, only that it is.
-            if (exponent <= kMostExponent) exponent = exponent * 10 + (text[i] - '0');
-            ++i;
-        }
-        if (i == start) {
-            r.error = "not a number of parts per billion (the exponent has no digits)";
-            return r;
-        }
-        if (negative) exponent = -exponent;
-    }
-    if (i != text.size()) {
-        r.error = "not a number of parts per billion (for example 100 or 2.5e3)";
+    std::size_t pos = 0;
+    search::Rational value;
+    const search::DecimalStatus status =
+        text[0] == '+' || text[0] == '-' ? search::DecimalStatus::NotNumber : search::ReadDecimal(text, pos, value);
+    if (status == search::DecimalStatus::NotNumber) {
+        r.error = kNotPpb;
         return r;
     }
-    if (digits.size() > 1000) {
+    if (status == search::DecimalStatus::ExponentWithoutDigits) {
+        r.error = "not a number of parts per billion (the exponent has no digits)";
+        return r;
+    }
+    if (pos != text.size()) {
+        r.error = kNotPpb;
+        return r;
+    }
+    if (status == search::DecimalStatus::TooManyDigits) {
         r.error = "too many digits";
         return r;
     }
-    if (exponent > kMostExponent || exponent < -kMostExponent) {
-        r.error = "exponent out of range (at most " + std::to_string(kMostExponent) + " either way)";
+    if (status == search::DecimalStatus::ExponentTooLarge) {
+        r.error = "exponent out of range (at most 1000 either way)";
         return r;
     }
-    search::Rational value{search::IntegerFromDecimal(digits)};
-    long scale = exponent - fractionDigits - 9;  // ppb -> fraction
-    if (scale >= 0) value *= search::Rational(search::TenToThe(static_cast<unsigned long>(scale)));
-    else value /= search::Rational(search::TenToThe(static_cast<unsigned long>(-scale)));
-    search::Canonicalize(value);
+    value /= search::Rational(search::TenToThe(9));  // ppb -> fraction
     r.ok = true;
     r.fraction = value;
     return r;
@@ -206,4 +172,4 @@ std::string PlanValueText::Vco(std::uint64_t N2, std::uint32_t N31) {
     return search::ExactText(fin_ * search::Rational(search::Integer(static_cast<unsigned long>(N2))) / search::Rational(N31));
 }
 
-}  // namespace cli
+}  // namespace report

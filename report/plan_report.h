@@ -1,5 +1,6 @@
-// `gpsdo-dividers plan F1 F2 FIN ...`: every exact plan, or the nearest ones,
-// for a person (text) or a script (JSON, CSV), and the register values of one.
+// The plan report behind `gpsdo-dividers plan F1 F2 FIN ...` and the page:
+// every exact plan, or the nearest ones, for a person (text) or a script
+// (JSON, CSV), and the register values of one.
 #pragma once
 
 #include "search/rational.h"
@@ -13,13 +14,13 @@
 #include "search/exact_search.h"
 #include "search/near_search.h"
 
-namespace cli {
+namespace report {
 
 class Output;
 
 enum class Format { Text, Json, Csv };
 
-// The arguments as typed; RunPlan reads and checks them.
+// The arguments as typed; ReadPlanRequest reads and checks them.
 struct PlanArguments {
     std::string F1, F2, FIN;
     std::string best = "10";
@@ -59,12 +60,13 @@ struct PlanReport {
 // The largest --best.
 inline constexpr std::size_t kMostListed = 100'000;
 
-// Reads the arguments, searches, writes; the exit status (throws UsageError
-// for arguments it cannot use).
-int RunPlan(const PlanArguments& arguments, Output& out);
+// Reads the arguments, searches, writes the report in the format asked for;
+// true when there are exact plans (throws UsageError for arguments it cannot
+// use).
+bool WritePlanReport(const PlanArguments& arguments, Output& out);
 
-// The steps of RunPlan, for a front end that shows the same report another
-// way. ReadPlanRequest reads and checks the arguments (throws UsageError).
+// The steps of WritePlanReport, for a front end that shows the same report
+// another way. ReadPlanRequest reads and checks the arguments (throws UsageError).
 PlanRequest ReadPlanRequest(const PlanArguments& arguments);
 // The search a report shows: the exact plans as the request lists them, the
 // nearest plans when asked for or when there is no exact plan, and with
@@ -86,4 +88,4 @@ void StreamCsv(const PlanRequest& request, Output& out);
 // Why there is no exact plan, as one sentence without the final stop.
 std::string NoPlanText(search::NoPlanReason reason);
 
-}  // namespace cli
+}  // namespace report
