@@ -33,7 +33,7 @@
 #include "console/text.h"
 #include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "fuzz/terminal_model.h"
 #include "fuzz/terminal_stream_check.h"
 #include "numbers/number_format.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace {
 

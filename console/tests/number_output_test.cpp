@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/screen.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace console {
 namespace {

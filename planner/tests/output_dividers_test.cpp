@@ -13,7 +13,7 @@
 #include "console/screen.h"
 #include "numbers/extended.h"
 #include "planner/main_loop.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace planner {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "console/glyph.h"
 #include "console/screen.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace console {
 namespace {

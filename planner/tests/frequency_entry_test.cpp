@@ -7,7 +7,7 @@
 
 #include "console/key_queue.h"
 #include "console/screen.h"
-#include "tests/memory_console.h"
+#include "console/tests/memory_console.h"
 
 namespace planner {
 namespace {
