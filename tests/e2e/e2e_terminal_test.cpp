@@ -49,6 +49,24 @@ std::string LeftBehindProblems(const Session& s) {
     return problems;
 }
 
+// What a failed check of the end shows: the screen, how the program ended
+// and the last bytes it wrote, control characters spelled out.
+std::string EndDump(const Session& s) {
+    const std::string& out = s.Output();
+    std::string tail;
+    for (char c : out.substr(out.size() > 400 ? out.size() - 400 : 0)) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", u);
+            tail += hex;
+        } else {
+            tail += c;
+        }
+    }
+    return s.Dump() + "last bytes: " + tail + "\n";
+}
+
 // The modes the program runs in: every key as typed, no echo, no signals.
 std::string RawModeProblems(const termios& modes) {
     std::string problems;
@@ -137,10 +155,10 @@ TEST_P(EndingSignal, PutsTheTerminalBackAndEndsByThatSignal) {
 
     s.SendSignal(signal);
     auto status = s.WaitForExit(kWaitMs);
-    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
-    EXPECT_FALSE(status->exited) << status->Describe();
-    EXPECT_EQ(status->signal, signal) << status->Describe();
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    ASSERT_TRUE(status.has_value()) << "still running\n" << EndDump(s);
+    EXPECT_FALSE(status->exited) << status->Describe() << "\n" << EndDump(s);
+    EXPECT_EQ(status->signal, signal) << status->Describe() << "\n" << EndDump(s);
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
     EXPECT_TRUE(s.RowText(kFirstPromptRow).starts_with(std::string(kF1Prompt) + "12")) << s.Dump();
     EXPECT_TRUE(s.RowText(1).starts_with(kTitle)) << s.Dump();
 }
@@ -168,10 +186,10 @@ TEST_P(SignalDuringOutput, StillPutsTheTerminalBack) {
 
     s.SendSignal(signal);
     auto status = s.WaitForExit(kWaitMs);
-    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
-    EXPECT_FALSE(status->exited) << status->Describe();
-    EXPECT_EQ(status->signal, signal) << status->Describe();
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    ASSERT_TRUE(status.has_value()) << "still running\n" << EndDump(s);
+    EXPECT_FALSE(status->exited) << status->Describe() << "\n" << EndDump(s);
+    EXPECT_EQ(status->signal, signal) << status->Describe() << "\n" << EndDump(s);
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringOutput,
@@ -286,7 +304,7 @@ TEST(Quit, LeavesTheLastScreenAndTheShellItsOwnColours) {
     auto status = s.WaitForExit(kWaitMs);
     ASSERT_TRUE(status.has_value()) << s.Dump();
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
     EXPECT_EQ(Differences(s, last), "") << s.Dump();
 
     e2e::CursorPos at = s.Cursor();
@@ -344,9 +362,9 @@ TEST_P(PasteThatQuits, LeavesNothingForTheShell) {
     ASSERT_TRUE(AtPrompt(s, kF1Prompt)) << s.Dump();
     s.Type(paste);
     auto status = s.WaitForExit(kWaitMs);
-    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    ASSERT_TRUE(status.has_value()) << "still running\n" << EndDump(s);
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
     EXPECT_EQ(s.UnreadInput(), "");
     EXPECT_NE(s.FindRow(kKeyPrompt), 0) << s.Dump();
 }
@@ -391,7 +409,7 @@ TEST_P(BothOutputsRedirected, DrawsOnTheTerminal) {
     if (GetParam().programStatus) {
         EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
     }
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
     EXPECT_EQ(file.Content(), "");
 }
 
@@ -424,7 +442,7 @@ TEST_P(StandardInputRedirected, KeysComeFromTheTerminalOrTheProgramSaysThereAreN
     ASSERT_TRUE(s.Start(options)) << s.Error();
     if (e2e::RunsUnderWine()) {
         auto status = s.WaitForExit(kWaitMs);
-        ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+        ASSERT_TRUE(status.has_value()) << "still running\n" << EndDump(s);
         EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
         const int row = s.FindRow("gpsdo-dividers: no console input to read the keys from");
         EXPECT_NE(row, 0) << s.Dump();
@@ -439,7 +457,7 @@ TEST_P(StandardInputRedirected, KeysComeFromTheTerminalOrTheProgramSaysThereAreN
     auto status = s.WaitForExit(kWaitMs);
     ASSERT_TRUE(status.has_value()) << s.Dump();
     EXPECT_TRUE(status->exited && status->code == 0) << status->Describe();
-    EXPECT_EQ(LeftBehindProblems(s), "");
+    EXPECT_EQ(LeftBehindProblems(s), "") << EndDump(s);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -503,7 +521,7 @@ TEST_P(TypedRegisterText, EndsAtTheTerminalsEndOfInput) {
         s.Type("\x04");
     }
     auto status = s.WaitForExit(kWaitMs);
-    ASSERT_TRUE(status.has_value()) << "still running\n" << s.Dump();
+    ASSERT_TRUE(status.has_value()) << "still running\n" << EndDump(s);
     EXPECT_TRUE(status->exited && status->code == c.status) << status->Describe() << "\n" << s.Dump();
     EXPECT_NE(s.FindRow(c.message), 0) << s.Dump();
 }
