@@ -103,6 +103,7 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
                 const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Err* E = Bound();
                 if (E == nullptr || Compare(eOut, *E) > 0) break;
+                if (!(outerIsF2 ? Nc2Allowed(outer) : Nc1Allowed(outer))) continue;
                 if (offered == kMostOffered) return false;
                 ++offered;
                 OfferInner(n1, outer, p, q, eOut, outerIsF2);
@@ -140,6 +141,7 @@ void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64
         const Err& g = Compare(a, e2) >= 0 ? a : e2;
         if (!includeExact_ && IsZero(g.n)) return true;
         const std::uint32_t inner = NcValue(static_cast<std::uint32_t>(index));
+        if (!(outerIsF2 ? Nc1Allowed(inner) : Nc2Allowed(inner))) return true;
         return outerIsF2 ? Emit(p, q, g, n1, inner, outer) : Emit(p, q, g, n1, outer, inner);
     };
     // The run with e1 <= e2, found by bisection on each side of m; then

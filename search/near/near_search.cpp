@@ -168,10 +168,11 @@ namespace near {
 
 template <class A>
 NearSearch<A>::NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
-           const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact)
+           const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact,
+           const PlanLimits* limits)
     : F1_(Canonical(F1)), F2_(Canonical(F2)), FIN_(Canonical(FIN)), r_(ranges), count_(count),
       maxError_(maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt),
-      includeExact_(includeExact), kept_(count) {}
+      includeExact_(includeExact), limits_(limits && !limits->Free() ? limits : nullptr), kept_(count) {}
 
 // False when the ranges are not such that the search can run at all
 // (the list is then empty).
@@ -180,6 +181,18 @@ bool NearSearch<A>::Prepare() {
     if (count_ == 0 || Sign(F1_) <= 0 || Sign(F2_) <= 0 || Sign(FIN_) <= 0) return false;
     if (maxError_ && Sign(*maxError_) < 0) return false;
     if (r_.HsMin > r_.HsMax || r_.HsMin == 0 || r_.N2LsMax < 2 || r_.NcLsMax < 1) return false;
+    if (limits_ != nullptr) {
+        // The bands and the bounds of the limits narrow the ranges: every
+        // step below holds within narrower ranges as within the chip's.
+        const PlanLimits& l = *limits_;
+        if (l.f3Min && *l.f3Min > r_.f3Min) r_.f3Min = *l.f3Min;
+        if (l.f3Max && *l.f3Max < r_.f3Max) r_.f3Max = *l.f3Max;
+        if (l.vcoMin && *l.vcoMin > r_.vcoMin) r_.vcoMin = *l.vcoMin;
+        if (l.vcoMax && *l.vcoMax < r_.vcoMax) r_.vcoMax = *l.vcoMax;
+        std::uint32_t n2LsMost = l.N2_LS.only.empty() ? l.N2_LS.hi : std::min(l.N2_LS.hi, l.N2_LS.only.back());
+        if (n2LsMost < r_.N2LsMax) r_.N2LsMax = n2LsMost;
+    }
+    if (r_.N2LsMax < 2) return false;
     if (Sign(r_.vcoMin) <= 0 || r_.vcoMin > r_.vcoMax || Sign(r_.f3Min) <= 0 || r_.f3Min > r_.f3Max) {
         return false;
     }
@@ -187,6 +200,14 @@ bool NearSearch<A>::Prepare() {
     if (n31.Empty()) return false;
     nLo_ = n31.lo;
     nHi_ = n31.hi;
+    if (limits_ != nullptr) {
+        const DividerLimit& l = limits_->N31;
+        const i64 lo = l.only.empty() ? l.lo : std::max(l.lo, l.only.front());
+        const i64 hi = l.only.empty() ? l.hi : std::min(l.hi, l.only.back());
+        nLo_ = std::max(nLo_, lo);
+        nHi_ = std::min(nHi_, hi);
+        if (nLo_ > nHi_) return false;
+    }
     // The Farey walk's numerators stay below VCOmax / f3min; keep its
     // products well inside 64 bits.
     if (r_.vcoMax / r_.f3Min > Rational(Integer(1) << 40)) {
@@ -288,12 +309,12 @@ std::vector<NearPlan> NearSearch<A>::Run() {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [least, n1] : n1s) {
         if (const Rational* E = BoundQ(); E && least > *E) break;
-        Seed(n1);
+        if (N1Allowed(n1)) Seed(n1);
     }
     for (Pass pass : {Pass::NearestNc2, Pass::Every}) {
         for (const auto& [least, n1] : n1s) {
             if (const Rational* E = BoundQ(); E && least > *E) break;
-            SearchN1(n1, pass);
+            if (N1Allowed(n1)) SearchN1(n1, pass);
         }
     }
 
@@ -325,10 +346,10 @@ using near::u64;
 // integers: the same walk.
 std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
                              const std::optional<Rational>& maxError, const SearchRanges& ranges,
-                             bool includeExact) {
+                             bool includeExact, const PlanLimits* limits = nullptr) {
     const std::optional<Rational> maxQ = maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt;
     if (!ranges.rationalArithmetic) {
-        near::NearSearch<near::FixedArithmetic> fixed(F1, F2, FIN, count, maxError, ranges, includeExact);
+        near::NearSearch<near::FixedArithmetic> fixed(F1, F2, FIN, count, maxError, ranges, includeExact, limits);
         if (!fixed.Prepare()) return {};
         if (const auto terms = near::FixedTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), fixed.Ranges(), maxQ,
                                                   fixed.GetExtents())) {
@@ -336,7 +357,7 @@ std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Ratio
             return fixed.Run();
         }
     }
-    near::NearSearch<near::ExactArithmetic> exact(F1, F2, FIN, count, maxError, ranges, includeExact);
+    near::NearSearch<near::ExactArithmetic> exact(F1, F2, FIN, count, maxError, ranges, includeExact, limits);
     if (!exact.Prepare()) return {};
     exact.UseTerms(near::ExactTermsOf(Canonical(F1), Canonical(F2), Canonical(FIN), exact.Ranges(), maxQ));
     return exact.Run();
@@ -383,6 +404,50 @@ std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, c
     if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
     const Rational f1 = Canonical(F1), f2 = Canonical(F2), fin = Canonical(FIN);
     return FindNearestPlans(f1, f2, fin, count, maxError, FindExactPlans(f1, f2, fin, count, 0));
+}
+
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                             std::size_t count, const std::optional<Rational>& maxError,
+                                             const SearchRanges& ranges, const PlanLimits& limits) {
+    return Search(F1, F2, FIN, count, maxError, ranges, true, &limits);
+}
+
+std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact, const PlanLimits& limits) {
+    if (limits.Free()) return FindNearestPlans(F1In, F2In, FINIn, count, maxError, exact);
+    const Rational F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
+    if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
+    if (maxError && Sign(Canonical(*maxError)) < 0) return {};
+    // The exact plans listed are used when they are the first of those the
+    // limits allow: all of them allowed, and either `count` of them or every
+    // exact plan there is (whether the exact search took the limits or
+    // not). Otherwise the nearest-plan search lists the exact plans too.
+    const bool allAllowed = std::all_of(exact.best.begin(), exact.best.end(),
+                                        [&](const Plan& p) { return limits.Allows(p, FIN); });
+    if (!allAllowed || (exact.best.size() < count && exact.best.size() < exact.exactPlans)) {
+        return Search(F1, F2, FIN, count, maxError, SearchRanges{}, true, &limits);
+    }
+    const std::size_t listed = std::min(count, exact.best.size());
+    std::vector<NearPlan> out;
+    out.reserve(listed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const Plan& p = exact.best[i];
+        out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
+    }
+    if (out.size() >= count) return out;
+    std::vector<NearPlan> rest = Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false, &limits);
+    for (NearPlan& p : rest) out.push_back(std::move(p));
+    return out;
+}
+
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const PlanLimits& limits) {
+    if (limits.Free()) return FindNearestPlans(F1, F2, FIN, count, maxError);
+    if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
+    if (maxError && Sign(Canonical(*maxError)) < 0) return {};
+    return Search(Canonical(F1), Canonical(F2), Canonical(FIN), count, maxError, SearchRanges{}, true, &limits);
 }
 
 }  // namespace search

@@ -178,7 +178,7 @@ void NearSearch<A>::Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rat
     for (i64 i = FirstIndexReaching(edge / (1 + miss2), unit); i <= ncTop_ && taken < count_; ++i) {
         const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(i));
         if (miss2 < 1 && unit * nc1 * (1 - miss2) > edge) break;
-        if (abs(edge / (unit * nc1) - 1) > miss2) continue;
+        if (abs(edge / (unit * nc1) - 1) > miss2 || !Nc1Allowed(nc1)) continue;
         SearchVco(n1, nc1, nc2);
         ++taken;
     }
@@ -227,6 +227,7 @@ bool NearSearch<A>::Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uin
 
 template <class A>
 void NearSearch<A>::SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
+    if (!Nc1Allowed(nc1)) return;
     // How far T1 misses the window: the least F1 error of any plan here.
     // (0 when T1 is clearly inside; the rational is built only when not.)
     // When T1 is clearly outside, the miss in long double first, and the
@@ -319,7 +320,7 @@ void NearSearch<A>::Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Ration
     for (i64 i = FirstIndexReaching(edge / (1 + miss1), unit); i <= ncTop_ && taken < count_; ++i) {
         const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
         if (miss1 < 1 && unit * nc2 * (1 - miss1) > edge) break;
-        if (abs(edge / (unit * nc2) - 1) > miss1) continue;
+        if (abs(edge / (unit * nc2) - 1) > miss1 || !Nc2Allowed(nc2)) continue;
         SearchVco(n1, nc1, nc2);
         ++taken;
     }

@@ -23,6 +23,7 @@
 #include "search/near/kept_list.h"
 #include "search/near/terms.h"
 #include "search/near_search.h"
+#include "search/plan_limits.h"
 #include "search/plan_rank.h"
 
 namespace search::near {
@@ -60,7 +61,8 @@ public:
     using Err = Frac<U>;
 
     NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
-               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact);
+               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact,
+               const PlanLimits* limits = nullptr);
 
     // False when the ranges are not such that the search can run at all
     // (the list is then empty).
@@ -210,6 +212,15 @@ private:
     void Load(Cursor& c) const;
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
+    // The user's limits on single dividers (the bands narrow the ranges in
+    // Prepare): every plan kept meets them.
+    bool InputAllowed(std::uint32_t n31, std::uint32_t h, std::uint32_t l) const {
+        return limits_ == nullptr ||
+               (limits_->N31.Allows(n31) && limits_->N2_HS.Allows(h) && limits_->N2_LS.Allows(l));
+    }
+    bool N1Allowed(std::uint32_t n1) const { return limits_ == nullptr || limits_->N1_HS.Allows(n1); }
+    bool Nc1Allowed(std::uint32_t nc1) const { return limits_ == nullptr || limits_->NC1_LS.Allows(nc1); }
+    bool Nc2Allowed(std::uint32_t nc2) const { return limits_ == nullptr || limits_->NC2_LS.Allows(nc2); }
 
     // ---- step 6 (vco_list.cpp) ----------------------------------------------------
     static bool SameVco(const ListedVco& a, const ListedVco& b) { return u128(a.p) * b.q == u128(b.p) * a.q; }
@@ -234,6 +245,7 @@ private:
     const std::size_t count_;
     const std::optional<Rational> maxError_;
     const bool includeExact_;
+    const PlanLimits* const limits_;  // nullptr when there are none
 
     i64 nLo_ = 0, nHi_ = 0;    // N31 with f3 in range
     std::uint32_t ncTop_ = 0;  // the largest NC index

@@ -189,6 +189,7 @@ void NearSearch<A>::EmitListed(i64 first, i64 last, const Err& g, std::uint32_t 
         c.plan.N31 = v.q;
         c.plan.N2_HS = v.h;
         c.plan.N2_LS = static_cast<std::uint32_t>(v.p / v.h);
+        if (!InputAllowed(c.plan.N31, c.plan.N2_HS, c.plan.N2_LS)) continue;
         if (!Keep(c)) return;
     }
 }

@@ -80,6 +80,7 @@ bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std:
 
 template <class A>
 bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    if (!Nc1Allowed(nc1) || !Nc2Allowed(nc2)) return true;  // no plan, but the walks go on
     d1_ = u64{n1} * nc1;
     d2_ = u64{n1} * nc2;
     long double r = 0;
@@ -169,6 +170,7 @@ bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint
     }
     bool entered = false;
     ForEachInputSetting(p, q, split_, [&](std::uint32_t n31, std::uint32_t h, std::uint32_t l) {
+        if (!InputAllowed(n31, h, l)) return true;
         c.plan.N31 = n31;
         c.plan.N2_HS = h;
         c.plan.N2_LS = l;
