@@ -287,6 +287,19 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
     if (ratioFits_) {
         ratioN_ = U128Of(Num(ratio));
         ratioD_ = U128Of(Den(ratio));
+    } else {
+        // floor(NC1_LS x F1 / F2) for every NC1_LS up to the largest, n:
+        // with F1 / F2 = w + f, 0 <= f < 1, and a/b <= f the Farey fraction
+        // of order n at or below f, floor(NC1_LS f) = floor(NC1_LS a/b), as
+        // no k / NC1_LS lies between a/b and f.
+        const Integer whole = FloorDiv(Num(ratio), Den(ratio));
+        ratioHuge_ = whole > 2 * Integer(u64{ncTop_}) + 2;
+        if (!ratioHuge_) {
+            ratioWhole_ = ToU64(whole);
+            const Rational f = ratio - whole;
+            i64 c = 0, d = 1;
+            FareyBracket<Integer>(Num(f), Den(f), i64{NcValue(ncTop_)}, ratioA_, ratioB_, c, d);
+        }
     }
 }
 

@@ -274,6 +274,10 @@ void NearSearch<A>::SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
         const u128 whole = u128(nc1) * ratioN_ / ratioD_;  // floor(x)
         down = whole == 0 ? -1 : whole / 2 > ncTop_ ? i64{ncTop_} : static_cast<i64>(whole / 2);
     }
+    if (down == -2 && !ratioFits_) {
+        const u64 whole = ratioHuge_ ? ~u64{0} : nc1 * ratioWhole_ + static_cast<u64>(nc1 * ratioA_ / ratioB_);
+        down = whole == 0 ? -1 : whole / 2 > ncTop_ ? i64{ncTop_} : static_cast<i64>(whole / 2);
+    }
     if (down == -2) down = NcIndexAtOrBelow(Rational(nc1) * F1_ / F2_, ncTop_);
     i64 up = down + 1;
     if (pass == Pass::Every) {

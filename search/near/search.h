@@ -123,9 +123,7 @@ private:
     // Not between 1/2 and 1, where 1 - E could lose digits; from 1 up the
     // tests drop their upper limit, as nothing is too far above.
     bool BoundDouble(double& e) {
-        if (!BoundLong()) return false;
-        const Err* E = Bound();
-        if (2 * E->n > E->d && E->n < E->d) return false;  // 1/2 < E < 1
+        if (!BoundLong() || boundMiddle_) return false;
         e = boundD_;
         return true;
     }
@@ -138,6 +136,7 @@ private:
         if (version != doubleVersion_) {
             boundL_ = LongOf(*E);
             boundD_ = static_cast<double>(boundL_);
+            boundMiddle_ = 2 * E->n > E->d && E->n < E->d;  // 1/2 < E < 1
             doubleVersion_ = version;
         }
         return true;
@@ -182,19 +181,30 @@ private:
         return CompareProducts(WideU(t_.wd1, static_cast<u64>(p)), t_.wd1, WideU(t_.wd1, static_cast<u64>(q)), t_.wn1);
     }
     bool InWindow(i64 p, i64 q) const;
+    // p/q against the start of the walk, V* clamped into the window:
+    // x <= max(min, min(V*, max)) and x >= max(min, min(V*, max)). Inside
+    // the window by a margin no rounding reaches, the side of V* decides.
     bool AtOrBelowStart(i64 p, i64 q) const {
         if (p <= 0) return true;
+        if (ClearlyInWindow(p, q)) return SideOfVStar(p, q) <= 0;
         return SideOfMin(p, q) <= 0 || (SideOfVStar(p, q) <= 0 && SideOfMax(p, q) <= 0);
     }
     bool AtOrAboveStart(i64 p, i64 q) const {
         if (p <= 0) return false;
+        if (ClearlyInWindow(p, q)) return SideOfVStar(p, q) >= 0;
         return SideOfMin(p, q) >= 0 && (SideOfVStar(p, q) >= 0 || SideOfMax(p, q) >= 0);
+    }
+    // p/q in long double is within 1e-19 of it, relatively.
+    bool ClearlyInWindow(i64 p, i64 q) const {
+        if (!quickUsable_) return false;
+        const long double x = static_cast<long double>(p) / q;
+        return x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L);
     }
     Err DistAt(i64 p, i64 q) const {
         const U a = WideU(t_.md, static_cast<u64>(p)) * t_.md, b = WideU(t_.md, static_cast<u64>(q)) * t_.mn;
         return Err{a > b ? U(a - b) : U(b - a), U(WideU(t_.md, static_cast<u64>(q)) * t_.md)};
     }
-    bool SettleBracket(i64& a, i64& b, i64& c, i64& d) const;
+    bool SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const;
     void ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const;
     bool BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r);
     long double ErrorInLongDouble(long double x) const {
@@ -257,6 +267,7 @@ private:
     std::uint64_t doubleVersion_ = ~std::uint64_t{0};
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
+    bool boundMiddle_ = false;  // 1/2 < the bound < 1
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
@@ -267,6 +278,9 @@ private:
     u64 d1_ = 0, d2_ = 0;  // N1_HS x NC1_LS, N1_HS x NC2_LS of the triple of the moment
     bool ratioFits_ = false;
     u128 ratioN_ = 0, ratioD_ = 1;  // F1 / F2, when NC_LS x its numerator fits
+    bool ratioHuge_ = false;        // otherwise: F1 / F2 above 2 NC_LS max + 2, or
+    u64 ratioWhole_ = 0;            // its whole part and
+    i64 ratioA_ = 0, ratioB_ = 1;   // the Farey fraction at or below the rest (UseTerms)
     Rational boundQ_;               // the bound as a rational, of rationalVersion_
     std::uint64_t rationalVersion_ = ~std::uint64_t{0};
     std::vector<ListedVco> vcos_;  // step 6

@@ -5,26 +5,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace search::near {
 
 template <class A>
 bool NearSearch<A>::InWindow(i64 p, i64 q) const {
     if (p <= 0) return false;
-    if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
-        const long double x = static_cast<long double>(p) / q;
-        if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
-    }
+    if (ClearlyInWindow(p, q)) return true;
     return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
 }
 
 // Adjacent fractions a/b < c/d of the Farey sequence of order nHi,
 // moved along it until a/b <= the start <= c/d. False when that takes
-// too long (the approximation they came from was poor).
+// too long (the approximation they came from was poor). lowKnown: a/b is
+// known to lie at or below the start, highKnown: c/d at or above it; a
+// step up makes the old c/d, known below, the new a/b, and a step down the
+// other way round.
 template <class A>
-bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d) const {
+bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const {
     for (int steps = 0; steps < 64; ++steps) {
-        if (!AtOrBelowStart(a, b)) {
+        if (!lowKnown && !AtOrBelowStart(a, b)) {
             // The fraction before a/b, whose successor is c/d.
             const i64 k = (nHi_ + d) / b;
             const i64 pa = k * a - c, pb = k * b - d;
@@ -32,13 +33,15 @@ bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d) const {
             d = b;
             a = pa;
             b = pb;
-        } else if (!AtOrAboveStart(c, d)) {
+            highKnown = true;
+        } else if (lowKnown = true; !highKnown && !AtOrAboveStart(c, d)) {
             const i64 k = (nHi_ + b) / d;
             const i64 nc = k * c - a, nd = k * d - b;
             a = c;
             b = d;
             c = nc;
             d = nd;
+            highKnown = false;
         } else {
             return true;
         }
@@ -102,7 +105,8 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
             FareyBracket(P, i64{1} << shift64_, nHi_, a, b, c, d);
             const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
             if (NeighboursBeyond(low, high)) return true;
-            settled = ClearlyAround(r, low, high) || SettleBracket(a, b, c, d);
+            settled = ClearlyAround(r, low, high) ||
+                      SettleBracket(a, b, c, d, low < r * (1 - 1e-15L), high > r * (1 + 1e-15L));
         } else if (int x = 0; std::frexp(r, &x), x <= 60 && x >= -60) {  // r = f 2^x, 1/2 <= f < 1
             const long double f = std::frexp(r, &x);
             const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
@@ -110,7 +114,8 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
             FareyBracket(P, Q, nHi_, a, b, c, d);
             const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
             if (NeighboursBeyond(low, high)) return true;
-            settled = ClearlyAround(r, low, high) || SettleBracket(a, b, c, d);
+            settled = ClearlyAround(r, low, high) ||
+                      SettleBracket(a, b, c, d, low < r * (1 - 1e-15L), high > r * (1 + 1e-15L));
         }
     }
     if (!settled) ExactBracket(n1, nc1, nc2, a, b, c, d);
@@ -153,8 +158,6 @@ void NearSearch<A>::Load(Cursor& c) const {
 template <class A>
 bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
     Candidate<A> c;
-    c.error = g;
-    c.dist = DistAt(p, q);
     c.p = p;
     c.q = q;
     c.plan.N1_HS = n1;
@@ -163,10 +166,21 @@ bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint
     const i64 j0 = (nLo_ + q - 1) / q;
     if (const Candidate<A>* worst = WorstKept()) {
         // No split ranks above the least N31 with the highest N2_HS:
-        // when even that does not enter the list, none does.
+        // when even that does not enter the list, none does. (The keys
+        // before the distance from the middle first, which often decide.)
         c.plan.N31 = static_cast<std::uint32_t>(std::min(j0 * q, nHi_));
         c.plan.N2_HS = r_.HsMax;
+        const int e = Compare(g, worst->error);
+        if (e > 0) return false;
+        if (e == 0 && (c.plan.N31 > worst->plan.N31 || (c.plan.N31 == worst->plan.N31 && n1 < worst->plan.N1_HS))) {
+            return false;
+        }
+        c.error = g;
+        c.dist = DistAt(p, q);
         if (!Before(c, *worst)) return false;
+    } else {
+        c.error = g;
+        c.dist = DistAt(p, q);
     }
     bool entered = false;
     ForEachInputSetting(p, q, split_, [&](std::uint32_t n31, std::uint32_t h, std::uint32_t l) {
@@ -182,7 +196,7 @@ bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint
 }
 #define GPSDO_NEAR_VCO_WALK(A)                                                                               \
     template bool NearSearch<A>::InWindow(i64, i64) const;                                                      \
-    template bool NearSearch<A>::SettleBracket(i64&, i64&, i64&, i64&) const;                                   \
+    template bool NearSearch<A>::SettleBracket(i64&, i64&, i64&, i64&, bool, bool) const;                                   \
     template void NearSearch<A>::ExactBracket(std::uint32_t, std::uint32_t, std::uint32_t, i64&, i64&, i64&,   \
                                               i64&) const;                                                       \
     template bool NearSearch<A>::BeyondInLongDouble(std::uint32_t, std::uint32_t, std::uint32_t, long double&); \

@@ -62,8 +62,8 @@ TEST(Farey, BracketsAreTheNeighboursInTheList) {
 
 TEST(Farey, BracketsOfLongNumbersAgreeAcrossArithmetics) {
     // A ratio of long integers near 5/3, and its 2^-40 approximation.
-    const Integer P = Integer("5000000000000000000000000000000000000001", 10);
-    const Integer Q = Integer("3000000000000000000000000000000000000000", 10);
+    const Integer P = IntegerFromDecimal("5000000000000000000000000000000000000001");
+    const Integer Q = IntegerFromDecimal("3000000000000000000000000000000000000000");
     i64 a, b, c, d;
     FareyBracket<Integer>(P, Q, 1 << 19, a, b, c, d);
     EXPECT_EQ(Fraction(a, b), Fraction(5, 3));
