@@ -44,7 +44,14 @@ inline int CompareProducts(u128 a, u128 b, u128 c, u128 d) {
     if (x.lo != y.lo) return x.lo < y.lo ? -1 : 1;
     return 0;
 }
+// The same for a, b, c, d >= 0 of any length: products far apart are told
+// apart by their lengths in bits, 2^(la + lb - 2) <= a b < 2^(la + lb).
 inline int CompareProducts(const Integer& a, const Integer& b, const Integer& c, const Integer& d) {
+    if (Sign(a) != 0 && Sign(b) != 0 && Sign(c) != 0 && Sign(d) != 0) {
+        const long left = BitLength(a) + BitLength(b), right = BitLength(c) + BitLength(d);
+        if (left >= right + 2) return 1;
+        if (right >= left + 2) return -1;
+    }
     const Integer x = a * b, y = c * d;
     return (x > y) - (x < y);
 }
@@ -79,6 +86,7 @@ struct Frac {
 };
 template <class U>
 inline int Compare(const Frac<U>& x, const Frac<U>& y) {
+    if (x.n == y.n && x.d == y.d) return 0;  // often so: the same terms
     return CompareProducts(x.n, y.d, y.n, x.d);
 }
 
