@@ -14,8 +14,9 @@ namespace search::near {
 // it can at once, so it takes as many steps as P/Q has partial quotients
 // below n. T is i64, i128 or Integer; in i64 the products stay below 2^63
 // when P x 2n does (a + c <= P/Q (b + d) + 1), in i128 likewise.
+// (Defined at the end of this file.)
 template <class T>
-void FareyBracket(const T& P, const T& Q, i64 n, i64& a, i64& b, i64& c, i64& d);
+inline void FareyBracket(const T& P, const T& Q, i64 n, i64& a, i64& b, i64& c, i64& d);
 
 // A point of a walk along the sequence: the fraction p/q and its
 // neighbour np/nq on the side the walk comes from.
@@ -61,6 +62,52 @@ bool SkipRun(FareyStep& s, const RunRule& rule);
 inline void Advance(FareyStep& s, const RunRule& rule) {
     const i64 k = (rule.nHi + s.nq) / s.q;
     if (k != 2 || !SkipRun(s, rule)) StepOn(s, rule.nHi);
+}
+
+// ---- the bracket, inline: the walk asks for one per triple -----------------------
+namespace farey_detail {
+
+inline i64 SmallOf(i64 x) { return x; }
+inline i64 SmallOf(i128 x) { return static_cast<i64>(x); }
+inline i64 SmallOf(const Integer& x) { return ToI64(x); }
+inline i64 Wide(i64, i64 x) { return x; }
+inline i128 Wide(i128, i64 x) { return x; }
+inline Integer Wide(const Integer&, i64 x) { return Integer(static_cast<long>(x)); }
+
+}  // namespace farey_detail
+
+template <class T>
+inline void FareyBracket(const T& P, const T& Q, i64 n, i64& a, i64& b, i64& c, i64& d) {
+    using farey_detail::SmallOf;
+    auto w = [&](i64 x) { return farey_detail::Wide(P, x); };
+    a = SmallOf(T(P / Q));
+    b = 1;
+    c = a + 1;
+    d = 1;
+    while (b + d <= n) {
+        if (w(a + c) * Q <= P * w(b + d)) {
+            // Move a/b towards c/d: the largest k with (a + kc)/(b + kd) <=
+            // P/Q, held to denominators up to n (k d <= n - b).
+            const T k = (P * w(b) - Q * w(a)) / (Q * w(c) - P * w(d));
+            const i64 room = n - b;
+            const i64 step = k > w(room) || k * w(d) > w(room) ? room / d : SmallOf(k);
+            a += step * c;
+            b += step * d;
+        } else {
+            // Move c/d towards a/b: the largest k with (c + ka)/(d + kb) > P/Q.
+            const T num = Q * w(c) - P * w(d), den = P * w(b) - Q * w(a);
+            const i64 room = n - d;
+            i64 step;
+            if (den == 0) {
+                step = room / b;
+            } else {
+                const T k = (num - 1) / den;
+                step = k > w(room) || k * w(b) > w(room) ? room / b : SmallOf(k);
+            }
+            c += step * a;
+            d += step * b;
+        }
+    }
 }
 
 }  // namespace search::near

@@ -194,9 +194,10 @@ private:
         if (ClearlyInWindow(p, q)) return SideOfVStar(p, q) >= 0;
         return SideOfMin(p, q) >= 0 && (SideOfVStar(p, q) >= 0 || SideOfMax(p, q) >= 0);
     }
-    // p/q in long double is within 1e-19 of it, relatively.
+    // p/q in long double is within 1e-19 of it, relatively. Only where the
+    // exact tests are long: in 128 bits they cost less than the division.
     bool ClearlyInWindow(i64 p, i64 q) const {
-        if (!quickUsable_) return false;
+        if (A::kFixed || !quickUsable_) return false;
         const long double x = static_cast<long double>(p) / q;
         return x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L);
     }

@@ -12,7 +12,10 @@ namespace search::near {
 template <class A>
 bool NearSearch<A>::InWindow(i64 p, i64 q) const {
     if (p <= 0) return false;
-    if (ClearlyInWindow(p, q)) return true;
+    if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
+        const long double x = static_cast<long double>(p) / q;
+        if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
+    }
     return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
 }
 
