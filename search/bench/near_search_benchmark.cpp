@@ -170,4 +170,12 @@ void BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1(benchmark::
 }
 BENCHMARK(BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1)->Unit(benchmark::kMillisecond);
 
+// Outputs written with more digits than 128-bit integers hold: the same walk
+// in exact integers. F1 1000.(37 zeros)1 Hz and 1000 Hz from 2 kHz tie by
+// the hundred thousand.
+void BM_Long_40_digits_1000Hz_2kHz(benchmark::State& state) {
+    Nearest(state, Typed("1000.00000000000000000000000000000000000001Hz"), Typed("1000Hz"), Typed("2kHz"));
+}
+BENCHMARK(BM_Long_40_digits_1000Hz_2kHz)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -130,7 +130,15 @@
 // walked once to see that its plans rank below: cheap in 128 bits, a few
 // microseconds each in exact integers, which is what long inputs of that
 // kind cost. The same walk runs in both arithmetics, so every cut above
-// serves long inputs as well as short ones.
+// serves long inputs as well as short ones. The bound, then: at most the
+// 8 x 2^19 pairs (N1_HS, NC1_LS), each a few double tests and the NC2_LS
+// within E of its T1; for each triple that passes them, one start (a
+// bracket of at most 20 Stern-Brocot steps and a few exact tests) and the
+// VCOs with a plan within the E of that moment; for each plan offered, one
+// ranking against the worst kept. None of this grows with the digits of
+// the inputs but the price of one exact operation, nor with how many plans
+// tie: a tie is dropped at its first key that loses, before its distance
+// from the middle is formed (Emit).
 //
 // Arithmetic. Every comparison that decides is exact. With F1 / FIN = u1/v1
 // and F2 / FIN = u2/v2 in lowest terms, a VCO FIN x p/q and D = N1 x NC

@@ -186,7 +186,7 @@ void NearSearch<A>::Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rat
 
 // Step 2's test: T1 in [VCOmin / (1 + E), VCOmax / (1 - E)].
 template <class A>
-bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
+inline bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
     double e;
     if (BoundDouble(e)) {
         const double t1 = double(n1) * double(nc1) * F1d_;
@@ -201,7 +201,7 @@ bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
 
 // Step 3's test: T2 in [Jlo / (1 + E), Jhi / (1 - E)].
 template <class A>
-bool NearSearch<A>::Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+inline bool NearSearch<A>::Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
     double e;
     if (BoundDouble(e)) {
         const double t1 = double(n1) * double(nc1) * F1d_;
@@ -339,8 +339,6 @@ void NearSearch<A>::Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Ration
     template void NearSearch<A>::Seed(std::uint32_t);                                                        \
     template void NearSearch<A>::SearchN1(std::uint32_t, Pass);                                              \
     template void NearSearch<A>::Nc1Plateau(std::uint32_t, const Rational&, const Rational&);                \
-    template bool NearSearch<A>::Nc1WithinBound(std::uint32_t, std::uint32_t);                               \
-    template bool NearSearch<A>::Nc2WithinBound(std::uint32_t, std::uint32_t, std::uint32_t);                \
     template void NearSearch<A>::SearchNc2(std::uint32_t, std::uint32_t, Pass);                              \
     template void NearSearch<A>::Nc2Plateau(std::uint32_t, std::uint32_t, const Rational&);
 GPSDO_NEAR_OUTPUT_WALK(FixedArithmetic)

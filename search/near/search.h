@@ -180,7 +180,14 @@ private:
     int SideOfMax(i64 p, i64 q) const {
         return CompareProducts(WideU(t_.wd1, static_cast<u64>(p)), t_.wd1, WideU(t_.wd1, static_cast<u64>(q)), t_.wn1);
     }
-    bool InWindow(i64 p, i64 q) const;
+    bool InWindow(i64 p, i64 q) const {
+        if (p <= 0) return false;
+        if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
+            const long double x = static_cast<long double>(p) / q;
+            if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
+        }
+        return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
+    }
     // p/q against the start of the walk, V* clamped into the window:
     // x <= max(min, min(V*, max)) and x >= max(min, min(V*, max)). Inside
     // the window by a margin no rounding reaches, the side of V* decides.

@@ -15,9 +15,15 @@ void NearSearch<A>::BuildVcoList() {
     // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
     // first, so that the list is allocated once.
     auto range = [&](i64 n31, std::uint32_t h, u128& lo, u128& hi) {
-        // In exact integers, clamped to the N2_LS range before they
-        // are narrowed.
-        const Integer most(u64{r_.N2LsMax} + 2);
+        if constexpr (A::kFixed) {
+            const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+            const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+            lo = (num0 + den0 - 1) / den0;
+            hi = num1 / den1;
+        } else {
+            // In exact integers, clamped to the N2_LS range before they
+            // are narrowed.
+            const Integer most(u64{r_.N2LsMax} + 2);
         const Integer n(static_cast<u64>(n31)), hh(u64{h});
         Integer l0 = CeilDiv(Num(vMinOverFin_) * n, Den(vMinOverFin_) * hh);
         Integer l1 = FloorDiv(Num(vMaxOverFin_) * n, Den(vMaxOverFin_) * hh);
@@ -25,6 +31,7 @@ void NearSearch<A>::BuildVcoList() {
         if (l1 > most) l1 = most;
         lo = ToU64(l0);
         hi = Sign(l1) < 0 ? 0 : ToU64(l1);
+        }
         if (lo < 2) lo = 2;
         if (hi > r_.N2LsMax) hi = r_.N2LsMax;
         lo += lo & 1;

@@ -9,15 +9,6 @@
 
 namespace search::near {
 
-template <class A>
-bool NearSearch<A>::InWindow(i64 p, i64 q) const {
-    if (p <= 0) return false;
-    if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
-        const long double x = static_cast<long double>(p) / q;
-        if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
-    }
-    return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
-}
 
 // Adjacent fractions a/b < c/d of the Farey sequence of order nHi,
 // moved along it until a/b <= the start <= c/d. False when that takes
@@ -26,7 +17,7 @@ bool NearSearch<A>::InWindow(i64 p, i64 q) const {
 // step up makes the old c/d, known below, the new a/b, and a step down the
 // other way round.
 template <class A>
-bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const {
+inline bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const {
     for (int steps = 0; steps < 64; ++steps) {
         if (!lowKnown && !AtOrBelowStart(a, b)) {
             // The fraction before a/b, whose successor is c/d.
@@ -54,7 +45,7 @@ bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown,
 
 // The Farey neighbours of the start, from V* in exact rationals.
 template <class A>
-void NearSearch<A>::ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const {
+inline void NearSearch<A>::ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const {
     const Rational t1 = Rational(n1 * nc1) * F1_, t2 = Rational(n1 * nc2) * F2_;
     Rational vStar = 2 * t1 * t2 / (t1 + t2);
     if (vStar < r_.vcoMin) vStar = r_.vcoMin;
@@ -68,7 +59,7 @@ void NearSearch<A>::ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint3
 // computed within 1e-18 of the truth, and the margin is 1e-16 plus
 // 1e-12 of the bound. `r` gets V* / FIN, clamped into the window.
 template <class A>
-bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r) {
+inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r) {
     const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
     const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
     const long double tlo = t1 < t2 ? t1 : t2, thi = t1 < t2 ? t2 : t1;
@@ -144,7 +135,7 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 // when it is so by the margin of NeighboursBeyond (the bound of the
 // triple's start, which can only have fallen since), else exactly.
 template <class A>
-void NearSearch<A>::Load(Cursor& c) const {
+inline void NearSearch<A>::Load(Cursor& c) const {
     c.alive = InWindow(c.s.p, c.s.q);
     if (!c.alive) return;
     if (haveLimit_ && ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
@@ -198,13 +189,7 @@ bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint
     return entered;
 }
 #define GPSDO_NEAR_VCO_WALK(A)                                                                               \
-    template bool NearSearch<A>::InWindow(i64, i64) const;                                                      \
-    template bool NearSearch<A>::SettleBracket(i64&, i64&, i64&, i64&, bool, bool) const;                                   \
-    template void NearSearch<A>::ExactBracket(std::uint32_t, std::uint32_t, std::uint32_t, i64&, i64&, i64&,   \
-                                              i64&) const;                                                       \
-    template bool NearSearch<A>::BeyondInLongDouble(std::uint32_t, std::uint32_t, std::uint32_t, long double&); \
     template bool NearSearch<A>::SearchVco(std::uint32_t, std::uint32_t, std::uint32_t);                        \
-    template void NearSearch<A>::Load(Cursor&) const;                                                           \
     template bool NearSearch<A>::Emit(i64, i64, const Err&, std::uint32_t, std::uint32_t, std::uint32_t);
 GPSDO_NEAR_VCO_WALK(FixedArithmetic)
 GPSDO_NEAR_VCO_WALK(ExactArithmetic)
