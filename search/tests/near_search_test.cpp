@@ -565,6 +565,30 @@ TEST(NearestPlans, ExtremeInputs) {
     EXPECT_EQ(top[0].plan.N31, 1u << 19);
 }
 
+// Inputs of more digits than 128-bit integers hold: the search runs in
+// exact integers of any length, and with a ratio F1 / F2 of as many digits
+// it finds NC2_LS = NC1_LS x F1 / F2 from a Farey fraction of that ratio.
+TEST(NearestPlans, LongInputsAgreeWithEveryPlanEnumerated) {
+    struct Case {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    };
+    const Rational e35(Integer(1), TenToThe(35)), e40(Integer(1), TenToThe(40));
+    const Rational third = Rational(1, 3);
+    const Case cases[] = {
+        {Rational(100) + e35, Rational(100), Rational(20), 12, {}},  // a plateau of ties, N31 = 1
+        {Rational(100), Rational(100) + e40, Rational(250), 30, {}},
+        {Rational(1000, 7) + e35, Rational(333) + third * e35, Rational(1000), 25, {}},
+        {Rational(100) + e40, Rational(60), Rational(997), 15, {}},
+        {Rational(250) * (1 + 3 * e35), Rational(125) * (1 - e40), Rational(1000), 40, {}},
+        {Rational(10) + e35, Rational(500), Rational(1000), 20, {}},           // F1 out of reach below
+        {Rational(5) + e40, Rational(3000) - e35, Rational(1000), 12, {}},     // both out of reach
+        {Rational(777, 10) + e35, Rational(444, 5), Rational(1000), 50, Rational(1, 100)},
+    };
+    for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
+}
+
 // Limits on the dividers and bands for f3 and the VCO: the search keeps
 // to the plans that meet them all, ranked as ever, in both arithmetics.
 TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
