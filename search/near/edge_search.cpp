@@ -98,7 +98,11 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
         // plans then lie about the inside of the window, not at its
         // edge: both outputs miss it, by errors of a balance).
         auto offer = [&](i64 p, i64 q) {
-            for (i64 i = near; i >= 0 && i <= i64{ncTop_}; i += side == 0 ? -1 : 1) {
+            // The outer dividers the limits allow (all without), from the
+            // one nearest the window.
+            const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
+            for (i64 i = side == 0 ? std::min(near, outerHi) : std::max(near, outerLo); i >= outerLo && i <= outerHi;
+                 i += side == 0 ? -1 : 1) {
                 const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                 const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Err* E = Bound();
@@ -127,6 +131,8 @@ void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64
         return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
     };
     const i64 top = ncTop_;
+    // The inner divider's indices the limits allow (all without).
+    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
     // The index of least e1: it falls until the divider passes V / (N1_HS F).
     const long double x = static_cast<long double>(p) * LongOf(vIn, uIn) / (static_cast<long double>(q) * n1);
     i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
@@ -162,16 +168,16 @@ void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64
             if (Compare(e1(mid), e2) <= 0) lo = mid; else hi = mid - 1;
         }
         high = lo;
-        for (i64 i = low; i <= high; ++i) {
+        for (i64 i = std::max(low, innerLo); i <= std::min(high, innerHi); ++i) {
             if (!offer(i)) return;
         }
     } else if (!offer(m)) {
         return;
     }
-    for (i64 i = low - 1; i >= 0; --i) {
+    for (i64 i = std::min(low - 1, innerHi); i >= innerLo; --i) {
         if (!offer(i)) break;
     }
-    for (i64 i = high + 1; i <= top; ++i) {
+    for (i64 i = std::max(high + 1, innerLo); i <= innerHi; ++i) {
         if (!offer(i)) break;
     }
 }

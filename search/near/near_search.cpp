@@ -222,6 +222,20 @@ bool NearSearch<A>::Prepare() {
         throw std::invalid_argument("search ranges too wide for the nearest-plan search");
     }
     ncTop_ = r_.NcLsMax / 2;
+    nc1Lo_ = nc2Lo_ = 0;
+    nc1Hi_ = nc2Hi_ = ncTop_;
+    if (limits_ != nullptr) {
+        // Value v >= lo from index ceil(lo / 2), v <= hi up to floor(hi / 2).
+        auto range = [&](const DividerLimit& l, i64& lo, i64& hi) {
+            const u64 least = l.only.empty() ? l.lo : std::max(l.lo, l.only.front());
+            const u64 most = l.only.empty() ? l.hi : std::min(l.hi, l.only.back());
+            lo = std::max<i64>(lo, least <= 1 ? 0 : static_cast<i64>((least + 1) / 2));
+            hi = std::min<i64>(hi, most < 1 ? -1 : static_cast<i64>(most / 2));
+        };
+        range(limits_->NC1_LS, nc1Lo_, nc1Hi_);
+        range(limits_->NC2_LS, nc2Lo_, nc2Hi_);
+        if (nc1Lo_ > nc1Hi_ || nc2Lo_ > nc2Hi_) return false;
+    }
     split_ = SplitRanges{nLo_, nHi_, r_.HsMin, r_.HsMax, r_.N2LsMax};
     run_ = RunRule{nLo_, nHi_, r_.HsMin, r_.HsMax};
     // Step 6 where the Farey walk would pass many fractions without an

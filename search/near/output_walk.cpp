@@ -132,9 +132,9 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
     if (edgeCovers()) return;
     // Step 2: NC1_LS outward from the middle of the window.
     const Rational centre = r_.vcoMid / (n1 * F1_);
-    i64 down = NcIndexAtOrBelow(centre, ncTop_);
-    i64 up = down + 1;
-    bool downAlive = down >= 0, upAlive = up <= ncTop_;
+    i64 down = std::min<i64>(NcIndexAtOrBelow(centre, ncTop_), nc1Hi_);  // within the limits
+    i64 up = std::max<i64>(down + 1, nc1Lo_);
+    bool downAlive = down >= nc1Lo_, upAlive = up <= nc1Hi_;
     bool fromDown = true;
     while (downAlive || upAlive) {
         if (edgeOpen && edgeCovers()) return;
@@ -152,9 +152,9 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
         }
         SearchNc2(n1, nc1, pass);
         if (takeDown) {
-            downAlive = --down >= 0;
+            downAlive = --down >= nc1Lo_;
         } else {
-            upAlive = ++up <= ncTop_;
+            upAlive = ++up <= nc1Hi_;
         }
     }
 }
@@ -280,12 +280,21 @@ void NearSearch<A>::SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
     }
     if (down == -2) down = NcIndexAtOrBelow(Rational(nc1) * F1_ / F2_, ncTop_);
     i64 up = down + 1;
+    // Within the NC2_LS the limits allow: a start outside moves to the end
+    // of that range nearest it, the same in both passes.
+    if (down > nc2Hi_) {
+        down = nc2Hi_;
+        up = down + 1;
+    } else if (up < nc2Lo_) {
+        up = nc2Lo_;
+        down = up - 1;
+    }
     if (pass == Pass::Every) {
         // The first pass took these two (see the order of work).
         --down;
         ++up;
     }
-    bool downAlive = down >= 0, upAlive = up <= ncTop_;
+    bool downAlive = down >= nc2Lo_, upAlive = up <= nc2Hi_;
     bool fromDown = true;
     while (downAlive || upAlive) {
         if (missing && missIsBound()) {
@@ -303,9 +312,9 @@ void NearSearch<A>::SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass) {
         if (pass == Pass::NearestNc2) {
             (takeDown ? downAlive : upAlive) = false;  // the nearest of each side only
         } else if (takeDown) {
-            downAlive = --down >= 0;
+            downAlive = --down >= nc2Lo_;
         } else {
-            upAlive = ++up <= ncTop_;
+            upAlive = ++up <= nc2Hi_;
         }
     }
 }

@@ -267,6 +267,7 @@ private:
 
     i64 nLo_ = 0, nHi_ = 0;    // N31 with f3 in range
     std::uint32_t ncTop_ = 0;  // the largest NC index
+    i64 nc1Lo_ = 0, nc1Hi_ = 0, nc2Lo_ = 0, nc2Hi_ = 0;  // the NC indices the limits allow (0 to ncTop_ without)
     SplitRanges split_;        // the same ranges, for the split of a VCO
     RunRule run_;              // and for the run skip
     Rational vMinOverFin_, vMaxOverFin_;

@@ -645,6 +645,12 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
     }
     {
         PlanLimits l;
+        l.NC1_LS = between(2, 6);
+        l.NC2_LS = between(10, 16);  // the walks start outside these and jump in
+        limitSets.emplace_back("NC1_LS 2..6, NC2_LS 10..16", l);
+    }
+    {
+        PlanLimits l;
         l.N2_LS = only({2, 4});  // no VCO in the window at all
         limitSets.emplace_back("N2_LS 2 or 4", l);
     }
