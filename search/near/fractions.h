@@ -84,9 +84,9 @@ template <class U>
 struct Frac {
     U n = 0, d = 1;
 };
-template <class U>
-inline int Compare(const Frac<U>& x, const Frac<U>& y) {
-    if (x.n == y.n && x.d == y.d) return 0;  // often so: the same terms
+inline int Compare(const Frac<u128>& x, const Frac<u128>& y) { return CompareProducts(x.n, y.d, y.n, x.d); }
+inline int Compare(const Frac<Integer>& x, const Frac<Integer>& y) {
+    if (x.n == y.n && x.d == y.d) return 0;  // often so in long inputs: the same terms
     return CompareProducts(x.n, y.d, y.n, x.d);
 }
 
