@@ -11,8 +11,49 @@
 #include <cstdint>
 #include <numeric>
 
+#include "search/chip_ranges.h"
+
 namespace search {
 
 inline constexpr std::uint64_t InputStep(std::uint64_t h, std::uint64_t p) { return 2 * h / std::gcd(2 * h, p); }
+
+// The ranges one split keeps to: N31 from nLo to nHi, N2_HS from hsMin to
+// hsMax, N2_LS even from 2 to n2LsMax.
+struct SplitRanges {
+    std::int64_t nLo = 1, nHi = 1;
+    std::uint32_t hsMin = 4, hsMax = 11;
+    std::uint32_t n2LsMax = 2;
+};
+
+// True when the VCO FIN x p/q (p, q > 0, in lowest terms) has an input
+// setting within r.
+inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r) {
+    const std::int64_t j0 = (r.nLo + q - 1) / q;
+    for (std::uint32_t h = r.hsMin; h <= r.hsMax; ++h) {
+        const auto step = static_cast<std::int64_t>(InputStep(h, static_cast<std::uint64_t>(p)));
+        const std::int64_t j = (j0 + step - 1) / step * step;
+        if (j * q > r.nHi) continue;
+        const std::int64_t l = j * p / h;
+        if (l >= 2 && l <= r.n2LsMax) return true;
+    }
+    return false;
+}
+
+// Every input setting of the VCO FIN x p/q within r, in ranking order
+// (N31 up, then N2_HS down), handed to take(N31, N2_HS, N2_LS) until it
+// returns false. False when it did.
+template <class Take>
+inline bool ForEachInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r, Take&& take) {
+    for (std::int64_t j = (r.nLo + q - 1) / q; j * q <= r.nHi; ++j) {
+        const std::int64_t m = j * p;  // N2_HS x N2_LS
+        for (std::uint32_t h = r.hsMax; h >= r.hsMin; --h) {
+            if (m % h != 0) continue;
+            const std::int64_t l = m / h;
+            if (l > r.n2LsMax || !IsFeedbackLs(static_cast<std::uint32_t>(l), r.n2LsMax)) continue;
+            if (!take(static_cast<std::uint32_t>(j * q), h, static_cast<std::uint32_t>(l))) return false;
+        }
+    }
+    return true;
+}
 
 }  // namespace search

@@ -19,6 +19,7 @@
 
 #include "search/chip.h"
 #include "search/exact_search.h"
+#include "search/plan_limits.h"
 
 namespace search {
 
@@ -68,5 +69,21 @@ std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational&
                                              const Rational& FIN, std::size_t count,
                                              const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges);
+
+// The same, among the plans that meet every limit (plan_limits.h): the
+// true nearest `count` of those, in the same ranking. Limits only narrow
+// the search. Given an exact search's result, its plans are used when they
+// are the first exact plans the limits allow; otherwise the exact plans are
+// searched for again under the limits.
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const PlanLimits& limits);
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact, const PlanLimits& limits);
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2,
+                                             const Rational& FIN, std::size_t count,
+                                             const std::optional<Rational>& maxError,
+                                             const SearchRanges& ranges, const PlanLimits& limits);
 
 }  // namespace search

@@ -170,4 +170,41 @@ void BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1(benchmark::
 }
 BENCHMARK(BM_Edge_500Hz_403_2258064516129032258064516Hz_1046528GHz_best_1)->Unit(benchmark::kMillisecond);
 
+// Outputs written with more digits than 128-bit integers hold: the same walk
+// in exact integers. F1 1000.(37 zeros)1 Hz and 1000 Hz from 2 kHz tie by
+// the hundred thousand.
+void BM_Long_40_digits_1000Hz_2kHz(benchmark::State& state) {
+    Nearest(state, Typed("1000.00000000000000000000000000000000000001Hz"), Typed("1000Hz"), Typed("2kHz"));
+}
+BENCHMARK(BM_Long_40_digits_1000Hz_2kHz)->Unit(benchmark::kMillisecond);
+
+// Limits: a set that excludes nothing the chip allows (the walk checks each
+// divider against it), and one that narrows the search to N1_HS 5 and
+// NC2_LS at most 1,000,000.
+void NearestWithin(benchmark::State& state, const search::PlanLimits& limits) {
+    const search::Rational F1 = Typed("1000Hz"), F2 = Typed("1000.0001Hz"), FIN = Typed("10MHz");
+    for (auto _ : state) {
+        auto plans = search::FindNearestPlans(F1, F2, FIN, 10, std::nullopt, limits);
+        benchmark::DoNotOptimize(plans);
+    }
+}
+void BM_Limits_none_1000Hz_1000_0001Hz_10MHz(benchmark::State& state) {
+    Nearest(state, Typed("1000Hz"), Typed("1000.0001Hz"), Typed("10MHz"));
+}
+BENCHMARK(BM_Limits_none_1000Hz_1000_0001Hz_10MHz)->Unit(benchmark::kMillisecond);
+void BM_Limits_that_exclude_nothing_1000Hz_1000_0001Hz_10MHz(benchmark::State& state) {
+    search::PlanLimits limits;
+    limits.N31.hi = search::kN31Max;
+    limits.N1_HS.lo = search::kHsMin;
+    NearestWithin(state, limits);
+}
+BENCHMARK(BM_Limits_that_exclude_nothing_1000Hz_1000_0001Hz_10MHz)->Unit(benchmark::kMillisecond);
+void BM_Limits_N1_HS_5_NC2_LS_to_1000000_1000Hz_1000_0001Hz_10MHz(benchmark::State& state) {
+    search::PlanLimits limits;
+    limits.N1_HS.only = {5};
+    limits.NC2_LS.hi = 1'000'000;
+    NearestWithin(state, limits);
+}
+BENCHMARK(BM_Limits_N1_HS_5_NC2_LS_to_1000000_1000Hz_1000_0001Hz_10MHz)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -35,10 +35,22 @@ bool RanksBefore(const Ranked& a, const Ranked& b) {
 }
 
 // Every plan within the ranges, the best `count` kept.
+// With limits, one list for each set of limits, from one enumeration.
+std::vector<std::vector<Ranked>> BruteForceEach(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                                std::size_t count, const std::optional<Rational>& maxError,
+                                                const SearchRanges& r, const std::vector<const PlanLimits*>& limits);
+
 std::vector<Ranked> BruteForce(const Rational& F1, const Rational& F2, const Rational& FIN,
                                std::size_t count, const std::optional<Rational>& maxError,
                                const SearchRanges& r) {
-    std::priority_queue<Ranked, std::vector<Ranked>, decltype(&RanksBefore)> best(&RanksBefore);
+    return BruteForceEach(F1, F2, FIN, count, maxError, r, {nullptr}).front();
+}
+
+std::vector<std::vector<Ranked>> BruteForceEach(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                                std::size_t count, const std::optional<Rational>& maxError,
+                                                const SearchRanges& r, const std::vector<const PlanLimits*>& limits) {
+    using Queue = std::priority_queue<Ranked, std::vector<Ranked>, decltype(&RanksBefore)>;
+    std::vector<Queue> queues(limits.size(), Queue(&RanksBefore));
     std::vector<std::uint32_t> nc{1};
     for (std::uint32_t v = 2; v <= r.NcLsMax; v += 2) nc.push_back(v);
     for (std::uint32_t n31 = 1; n31 <= r.N31Max; ++n31) {
@@ -55,10 +67,11 @@ std::vector<Ranked> BruteForce(const Rational& F1, const Rational& F2, const Rat
                             const Rational e2 = abs(V / (n1 * nc2) - F2) / F2;
                             Ranked p{e1 > e2 ? e1 : e2, V, abs(V - r.vcoMid), Plan{n31, n2hs, n2ls, n1, nc1, nc2}};
                             if (maxError && p.error > *maxError) continue;
-                            if (best.size() < count) {
-                                best.push(p);
-                            } else if (RanksBefore(p, best.top())) {
-                                best.pop();
+                            for (std::size_t k = 0; k < limits.size(); ++k) {
+                                Queue& best = queues[k];
+                                if (best.size() == count && !RanksBefore(p, best.top())) continue;
+                                if (limits[k] && !limits[k]->Allows(p.plan, FIN)) continue;
+                                if (best.size() == count) best.pop();
                                 best.push(p);
                             }
                         }
@@ -67,12 +80,16 @@ std::vector<Ranked> BruteForce(const Rational& F1, const Rational& F2, const Rat
             }
         }
     }
-    std::vector<Ranked> out(best.size());
-    for (std::size_t i = out.size(); i-- > 0;) {
-        out[i] = best.top();
-        best.pop();
+    std::vector<std::vector<Ranked>> lists;
+    for (Queue& best : queues) {
+        std::vector<Ranked> out(best.size());
+        for (std::size_t i = out.size(); i-- > 0;) {
+            out[i] = best.top();
+            best.pop();
+        }
+        lists.push_back(std::move(out));
     }
-    return out;
+    return lists;
 }
 
 std::string Describe(const Plan& p) {
@@ -546,6 +563,158 @@ TEST(NearestPlans, ExtremeInputs) {
         FindNearestPlans(Rational(24'576'000), Rational(22'579'200), Rational(1u << 19) * 2'000'000, 1, std::nullopt);
     ASSERT_EQ(top.size(), 1u);
     EXPECT_EQ(top[0].plan.N31, 1u << 19);
+}
+
+// Inputs of more digits than 128-bit integers hold: the search runs in
+// exact integers of any length, and with a ratio F1 / F2 of as many digits
+// it finds NC2_LS = NC1_LS x F1 / F2 from a Farey fraction of that ratio.
+TEST(NearestPlans, LongInputsAgreeWithEveryPlanEnumerated) {
+    struct Case {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    };
+    const Rational e35(Integer(1), TenToThe(35)), e40(Integer(1), TenToThe(40));
+    const Rational third = Rational(1, 3);
+    const Case cases[] = {
+        {Rational(100) + e35, Rational(100), Rational(20), 12, {}},  // a plateau of ties, N31 = 1
+        {Rational(100), Rational(100) + e40, Rational(250), 30, {}},
+        {Rational(1000, 7) + e35, Rational(333) + third * e35, Rational(1000), 25, {}},
+        {Rational(100) + e40, Rational(60), Rational(997), 15, {}},
+        {Rational(250) * (1 + 3 * e35), Rational(125) * (1 - e40), Rational(1000), 40, {}},
+        {Rational(10) + e35, Rational(500), Rational(1000), 20, {}},           // F1 out of reach below
+        {Rational(5) + e40, Rational(3000) - e35, Rational(1000), 12, {}},     // both out of reach
+        {Rational(777, 10) + e35, Rational(444, 5), Rational(1000), 50, Rational(1, 100)},
+    };
+    for (const Case& c : cases) ExpectSameList(c.F1, c.F2, c.FIN, c.count, c.maxError, Small());
+}
+
+// Limits on the dividers and bands for f3 and the VCO: the search keeps
+// to the plans that meet them all, ranked as ever, in both arithmetics.
+TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
+    auto only = [](std::vector<std::uint32_t> values) {
+        DividerLimit d;
+        d.only = std::move(values);
+        return d;
+    };
+    auto between = [](std::uint32_t lo, std::uint32_t hi) {
+        DividerLimit d;
+        d.lo = lo;
+        d.hi = hi;
+        return d;
+    };
+    std::vector<std::pair<std::string, PlanLimits>> limitSets;
+    {
+        PlanLimits l;
+        l.N1_HS = only({5, 9});
+        limitSets.emplace_back("N1_HS 5 or 9", l);
+    }
+    {
+        PlanLimits l;
+        l.NC1_LS = between(4, 10);
+        l.NC2_LS = only({1, 6, 16});
+        limitSets.emplace_back("NC1_LS 4..10, NC2_LS 1, 6 or 16", l);
+    }
+    {
+        PlanLimits l;
+        l.N31 = between(30, 35);
+        l.N2_HS = only({4, 7});
+        limitSets.emplace_back("N31 30..35, N2_HS 4 or 7", l);
+    }
+    {
+        PlanLimits l;
+        l.N2_LS = between(10, 40);
+        l.N31 = only({5, 9, 12, 36, 38, 40});
+        limitSets.emplace_back("N2_LS 10..40, N31 listed", l);
+    }
+    {
+        PlanLimits l;
+        l.f3Min = Rational(30);
+        l.f3Max = Rational(100);
+        l.vcoMin = Rational(5000);
+        l.vcoMax = Rational(5300);
+        limitSets.emplace_back("f3 30..100 Hz, VCO 5000..5300 Hz", l);
+    }
+    {
+        PlanLimits l;
+        l.vcoMin = Rational(5200);
+        l.vcoMax = Rational(5210);
+        l.NC1_LS = only({8});
+        l.N1_HS = between(6, 11);
+        limitSets.emplace_back("VCO 5200..5210 Hz, NC1_LS 8, N1_HS 6..11", l);
+    }
+    {
+        PlanLimits l;
+        l.NC1_LS = between(2, 6);
+        l.NC2_LS = between(10, 16);  // the walks start outside these and jump in
+        limitSets.emplace_back("NC1_LS 2..6, NC2_LS 10..16", l);
+    }
+    {
+        PlanLimits l;
+        l.N2_LS = only({2, 4});  // no VCO in the window at all
+        limitSets.emplace_back("N2_LS 2 or 4", l);
+    }
+    struct Case {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    };
+    const Rational k1000(1000);
+    const Case cases[] = {
+        {Rational(100), Rational(77), k1000, 10, {}},
+        {Rational(250), Rational(250), k1000, 40, {}},   // exact plans, ties at 0
+        {Rational(10), Rational(500), k1000, 30, {}},    // F1 out of reach below
+        {Rational(2000), Rational(100), k1000, 30, {}},  // F1 out of reach above
+        {Rational(250), Rational(2501, 10), k1000, 25, {}},  // a plateau of ties
+        {Rational(123), Rational(456), Rational(500), 60, {}},
+        {Rational(777, 10), Rational(444, 5), k1000, 50, Rational(1, 100)},
+        {Rational(123), Rational(456), Rational(9000), 30, {}},
+    };
+    std::vector<const PlanLimits*> each;
+    for (const auto& set : limitSets) each.push_back(&set.second);
+    for (const Case& c : cases) {
+        const std::vector<std::vector<Ranked>> lists =
+            BruteForceEach(c.F1, c.F2, c.FIN, c.count, c.maxError, Small(), each);
+        for (std::size_t k = 0; k < limitSets.size(); ++k) {
+            const auto& [name, limits] = limitSets[k];
+            const std::vector<Ranked>& expected = lists[k];
+            for (const bool rationals : {false, true}) {
+                SearchRanges r = Small();
+                r.rationalArithmetic = rationals;
+                const std::string what = name + ", F1 " + DecimalText(c.F1) + " F2 " + DecimalText(c.F2) + " FIN " +
+                                         DecimalText(c.FIN) + (rationals ? " in rationals" : " in integers");
+                ExpectSame(FindNearestPlansWithin(c.F1, c.F2, c.FIN, c.count, c.maxError, r, limits), expected, c.FIN,
+                           what);
+            }
+        }
+    }
+}
+
+// No limits at all give the list without limits; an exact search's result
+// taken without the limits is not trusted past what the limits allow.
+TEST(NearestPlans, LimitsOnTheChipsRanges) {
+    const Rational F1(1000), F2(1000), FIN(10'000'000);
+    const PlanLimits none;
+    const std::vector<NearPlan> free = FindNearestPlans(F1, F2, FIN, 5, std::nullopt);
+    const std::vector<NearPlan> withNone = FindNearestPlans(F1, F2, FIN, 5, std::nullopt, none);
+    ASSERT_EQ(free.size(), withNone.size());
+    for (std::size_t i = 0; i < free.size(); ++i) EXPECT_EQ(Describe(free[i].plan), Describe(withNone[i].plan));
+
+    PlanLimits l;
+    l.N1_HS.only = {5};
+    l.NC2_LS.lo = 900'000;
+    const ExactSearchResult unconstrained = FindExactPlans(F1, F2, FIN, 5, 0);
+    const std::vector<NearPlan> a = FindNearestPlans(F1, F2, FIN, 5, std::nullopt, l);
+    const std::vector<NearPlan> b = FindNearestPlans(F1, F2, FIN, 5, std::nullopt, unconstrained, l);
+    ASSERT_EQ(a.size(), 5u);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(Describe(a[i].plan), Describe(b[i].plan));
+        EXPECT_TRUE(l.Allows(a[i].plan, FIN)) << Describe(a[i].plan);
+        if (i > 0) {
+            EXPECT_LE(a[i - 1].error, a[i].error);
+        }
+    }
 }
 
 }  // namespace

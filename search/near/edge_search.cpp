@@ -1,0 +1,266 @@
+// Step 7 of the argument (near_search.cpp): an output that no divider of
+// an N1_HS brings into the VCO window, and the VCOs nearest the window's
+// edges that have an input setting.
+#include "search/near/search.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace search::near {
+
+template <class A>
+template <class Offer>
+bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer) {
+    constexpr std::size_t kMost = 256;
+    constexpr int kSteps = 1 << 16;
+    const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+    i64 a, b, c, d;
+    FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
+    // 0: within E, offered when it has an input setting; 1: past E or
+    // out of the window, the walk is over; 2: too many.
+    std::size_t taken = 0;
+    std::pair<i64, i64> last(0, 0);
+    auto take = [&](i64 p, i64 q) {
+        if (!InWindow(p, q)) return 1;
+        const Err* E = Bound();
+        if (E == nullptr) return 2;
+        if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
+        if (HasSetting(p, q)) {
+            if (taken == kMost) return 2;
+            ++taken;
+            last = {p, q};
+            if (!offer(p, q)) return 2;
+        }
+        return 0;
+    };
+    if (scanN31_) {
+        // Step 6's list instead: every VCO there is, in order from the
+        // edge (its entries of one VCO and one N31 differ in N2_HS
+        // alone, and EmitF takes every split of it).
+        const std::size_t n = vcos_.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            const ListedVco& v = vcos_[below ? k : n - 1 - k];
+            const std::pair<i64, i64> vco(static_cast<i64>(v.p), v.q);
+            if (taken != 0 && last == vco) continue;  // the same N31 and N2_HS x N2_LS
+            if (const int t = take(vco.first, vco.second); t != 0) return t == 1;
+        }
+        return true;
+    }
+    // Up from VCOmin / FIN (a/b itself when it lies on it), or down from
+    // the last fraction at or below VCOmax / FIN.
+    FareyStep s = below ? FareyStep{c, d, a, b} : FareyStep{a, b, c, d};
+    if (below && Rational(a, b) == edge) {
+        if (const int t = take(a, b); t != 0) return t == 1;
+    }
+    for (int step = 0; step < kSteps; ++step) {
+        if (const int t = take(s.p, s.q); t != 0) return t == 1;
+        Advance(s, run_);
+    }
+    return false;
+}
+
+// ---- an output whose T misses the window for every divider ----------
+// When no divider of one output (the outer one) brings its T into the
+// window with this N1_HS, each plan's outer divider puts T below the
+// window or above it, and its error for that output is at least that
+// of the divider nearest the window on that side, eNear(V), which grows
+// from that side's edge inwards. A plan within E therefore has a VCO
+// between an edge and where eNear reaches E, and these few VCOs are
+// walked once (the Farey walk of step 4, from each edge) instead of
+// once for every divider of the other output. For each VCO, the outer
+// dividers of that side whose error stays within E (walked away from
+// the nearest: it only grows), and for each
+// of those the inner divider: its error e falls and then rises with
+// the divider, so those with e <= the outer error form one run (all of
+// the outer error, told apart by the inner divider alone, the lower
+// first: only the first `count` can be listed, and once one does not
+// enter, no later one does), and those with e above it, up to E, lie on
+// either side, the error growing outwards (once one does not enter,
+// none further out does). True when it covered the N1_HS so; false
+// leaves it to the walks of steps 2 to 5 (too many VCOs), which may then
+// meet some of the plans again.
+template <class A>
+bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
+    if (Bound() == nullptr) return false;
+    const U& uOut = outerIsF2 ? t_.u2 : t_.u1; const U& vOut = outerIsF2 ? t_.v2 : t_.v1;
+    // The outer dividers nearest the window from below and from above
+    // (none puts T inside): each side's VCOs, walked from its edge.
+    const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
+    const i64 aboveIndex = belowIndex + 1;
+    constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
+    std::size_t offered = 0;
+    for (int side = 0; side < 2; ++side) {
+        const i64 near = side == 0 ? belowIndex : aboveIndex;
+        if (near < 0 || near > i64{ncTop_}) continue;
+        // Each VCO's plans are offered as soon as the walk meets it, so
+        // that the bound falls on the way and the walk ends early.
+        // False when the outer dividers within E are many (the
+        // plans then lie about the inside of the window, not at its
+        // edge: both outputs miss it, by errors of a balance).
+        auto offer = [&](i64 p, i64 q) {
+            // The outer dividers the limits allow (all without), from the
+            // one nearest the window.
+            const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
+            for (i64 i = side == 0 ? std::min(near, outerHi) : std::max(near, outerLo); i >= outerLo && i <= outerHi;
+                 i += side == 0 ? -1 : 1) {
+                const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
+                const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
+                const Err* E = Bound();
+                if (E == nullptr || Compare(eOut, *E) > 0) break;
+                if (!(outerIsF2 ? Nc2Allowed(outer) : Nc1Allowed(outer))) continue;
+                if (offered == kMostOffered) return false;
+                ++offered;
+                OfferInner(n1, outer, p, q, eOut, outerIsF2);
+            }
+            return true;
+        };
+        if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every inner divider for the VCO FIN x p/q and this outer one (of
+// error e2 for its output) that can enter the list, as EdgeSearch says.
+template <class A>
+void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2) {
+    const U& uIn = outerIsF2 ? t_.u1 : t_.u2;
+    const U& vIn = outerIsF2 ? t_.v1 : t_.v2;
+    auto e1 = [&](i64 index) {
+        return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
+    };
+    const i64 top = ncTop_;
+    // The inner divider's indices the limits allow (all without).
+    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
+    // The index of least e1: it falls until the divider passes V / (N1_HS F).
+    const long double x = static_cast<long double>(p) * LongOf(vIn, uIn) / (static_cast<long double>(q) * n1);
+    i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
+    while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
+    while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
+    const Err* E = Bound();
+    if (E == nullptr || Compare(e1(m), *E) > 0) return;
+    auto offer = [&](i64 index) {
+        const Err a = e1(index);
+        const Err* bound = Bound();
+        if (bound == nullptr || Compare(a, *bound) > 0) return false;
+        const Err& g = Compare(a, e2) >= 0 ? a : e2;
+        if (!includeExact_ && IsZero(g.n)) return true;
+        const std::uint32_t inner = NcValue(static_cast<std::uint32_t>(index));
+        if (!(outerIsF2 ? Nc1Allowed(inner) : Nc2Allowed(inner))) return true;
+        return outerIsF2 ? Emit(p, q, g, n1, inner, outer) : Emit(p, q, g, n1, outer, inner);
+    };
+    // The run with e1 <= e2, found by bisection on each side of m; then
+    // the sides, unless something nearer did not enter (everything
+    // further out ranks after it: a larger error).
+    i64 low = m, high = m;
+    if (Compare(e1(m), e2) <= 0) {
+        i64 lo = 0, hi = m;  // the first index in [0, m] with e1 <= e2
+        while (lo < hi) {
+            const i64 mid = lo + (hi - lo) / 2;
+            if (Compare(e1(mid), e2) <= 0) hi = mid; else lo = mid + 1;
+        }
+        low = lo;
+        lo = m;
+        hi = top;  // the last index in [m, top] with e1 <= e2
+        while (lo < hi) {
+            const i64 mid = lo + (hi - lo + 1) / 2;
+            if (Compare(e1(mid), e2) <= 0) lo = mid; else hi = mid - 1;
+        }
+        high = lo;
+        for (i64 i = std::max(low, innerLo); i <= std::min(high, innerHi); ++i) {
+            if (!offer(i)) return;
+        }
+    } else if (!offer(m)) {
+        return;
+    }
+    for (i64 i = std::min(low - 1, innerHi); i >= innerLo; --i) {
+        if (!offer(i)) break;
+    }
+    for (i64 i = std::max(high + 1, innerLo); i <= innerHi; ++i) {
+        if (!offer(i)) break;
+    }
+}
+
+// The same for a few N31, where settings are sparse among the Farey
+// fractions: for each N31 and N2_HS, the least (or largest) even N2_LS
+// in range that puts the VCO in the window, the lowest (or highest) of
+// those VCOs FIN x N2_HS x N2_LS / N31.
+template <class A>
+bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
+    const Rational w = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+    const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+    bool found = false;
+    u64 bestM = 0, bestN = 1;  // the best h x l / N31 so far
+    const Integer most(u64{r_.N2LsMax});
+    for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+        const Integer t = Num(w) * Integer(static_cast<u64>(n31));
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            const Integer den = Den(w) * Integer(u64{h});
+            Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
+            if (below) {
+                if (l < 2) l = 2;
+                if (l > most) continue;
+            } else {
+                if (l > most) l = most;
+                if (l < 2) continue;
+            }
+            u64 even = ToU64(l);
+            if (even % 2 != 0) even = below ? even + 1 : even - 1;
+            if (even < 2 || even > r_.N2LsMax) continue;
+            const u64 m = u64{h} * even;
+            const bool better = !found || (below ? u128(m) * bestN < u128(bestM) * u64(n31)
+                                                 : u128(m) * bestN > u128(bestM) * u64(n31));
+            if (better) {
+                found = true;
+                bestM = m;
+                bestN = static_cast<u64>(n31);
+            }
+        }
+    }
+    if (!found) return false;
+    Rational reduced{Integer(bestM), Integer(bestN)};
+    Canonicalize(reduced);
+    if (below ? reduced > far : reduced < far) return false;
+    vco = FIN_ * reduced;
+    return true;
+}
+
+// The lowest (below) or highest VCO of the window that has an input
+// setting: the Farey walk of step 4 from that edge inwards, with its
+// run skip, until a fraction with a setting; false when it takes long.
+template <class A>
+bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
+    if (nHi_ - nLo_ < 4096) return ScanEdgeVco(below, vco);
+    constexpr int kSteps = 1 << 17;
+    const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
+    const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
+    i64 a, b, c, d;
+    FareyBracket(Num(edge), Den(edge), nHi_, a, b, c, d);  // a/b <= edge < c/d
+    FareyStep s = below ? FareyStep{c, d, a, b} : FareyStep{a, b, c, d};
+    if (below && Rational(a, b) == edge) {
+        const i64 k = (nHi_ + d) / b;  // a/b itself, after the fraction before it
+        s = FareyStep{a, b, k * a - c, k * b - d};
+    }
+    for (int step = 0; step < kSteps; ++step) {
+        if (s.p <= 0) return false;
+        const Rational x(s.p, s.q);  // reduced: a Farey fraction
+        if (below ? x > far : x < far) return false;
+        if (HasSetting(s.p, s.q)) {
+            vco = FIN_ * x;
+            return true;
+        }
+        Advance(s, run_);
+    }
+    return false;
+}
+#define GPSDO_NEAR_EDGE_SEARCH(A)                                                                        \
+    template bool NearSearch<A>::EdgeSearch(std::uint32_t, bool);                                          \
+    template void NearSearch<A>::OfferInner(std::uint32_t, std::uint32_t, i64, i64, const Err&, bool);     \
+    template bool NearSearch<A>::ScanEdgeVco(bool, Rational&) const;                                        \
+    template bool NearSearch<A>::FindEdgeVco(bool, Rational&) const;
+GPSDO_NEAR_EDGE_SEARCH(FixedArithmetic)
+GPSDO_NEAR_EDGE_SEARCH(ExactArithmetic)
+#undef GPSDO_NEAR_EDGE_SEARCH
+
+}  // namespace search::near

@@ -1,0 +1,310 @@
+// The nearest-plan search over one arithmetic (fractions.h): the state it
+// shares between its steps, and the small tests every step asks. The steps
+// themselves are each in a file of their own, as the argument at the entry
+// point (near_search.cpp) lists them:
+//   output_walk.cpp  steps 1 to 3, the seeds and the plateau cuts
+//   vco_walk.cpp     steps 4 and 5: the Farey walk and the split of a VCO
+//   vco_list.cpp     step 6: the VCO list for references with few N31
+//   edge_search.cpp  step 7: an output out of reach of the window
+#pragma once
+
+#include "search/rational.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "search/chip.h"
+#include "search/input_split.h"
+#include "search/near/farey.h"
+#include "search/near/fractions.h"
+#include "search/near/kept_list.h"
+#include "search/near/terms.h"
+#include "search/near_search.h"
+#include "search/plan_limits.h"
+#include "search/plan_rank.h"
+
+namespace search::near {
+
+// One plan and what ranks it: its error, |VCO - the middle| / FIN, and
+// the VCO FIN x p/q.
+template <class A>
+struct Candidate {
+    Frac<typename A::U> error;
+    Frac<typename A::U> dist;
+    i64 p = 0, q = 1;
+    Plan plan;
+};
+// True when a ranks before b (plan_rank.h).
+template <class A>
+bool Before(const Candidate<A>& a, const Candidate<A>& b) {
+    return RanksBefore(a.plan, b.plan, [&] { return Compare(a.error, b.error); },
+                       [&] { return Compare(a.dist, b.dist); },
+                       [&] { return CompareProducts(u128(a.p), u128(b.q), u128(b.p), u128(a.q)); });
+}
+
+// The reduced form GMP's arithmetic needs: the caller's rational may have
+// been built from two integers without it.
+inline Rational Canonical(const Rational& q) {
+    Rational c(q);
+    Canonicalize(c);
+    return c;
+}
+
+template <class A>
+class NearSearch {
+public:
+    using U = typename A::U;
+    using S = typename A::S;
+    using Err = Frac<U>;
+
+    NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
+               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact,
+               const PlanLimits* limits = nullptr);
+
+    // False when the ranges are not such that the search can run at all
+    // (the list is then empty).
+    bool Prepare();
+    // The ranges of the search, with the window Prepare narrowed.
+    const SearchRanges& Ranges() const { return r_; }
+    // The largest p, q, D and N2_HS the search can form (terms.h).
+    Extents GetExtents() const;
+    void UseTerms(const Terms<A>& t);
+    std::vector<NearPlan> Run();
+
+private:
+    // The first pass takes for each (N1_HS, NC1_LS) only the two NC2_LS
+    // nearest the ideal one: enough for the least error (see step 3), and it
+    // brings the bound down before the second pass takes every other NC2_LS.
+    enum class Pass { NearestNc2, Every };
+
+    // A point of the Farey walk and its error.
+    struct Cursor {
+        FareyStep s;
+        bool alive;
+        Err g;
+    };
+    // Step 6: every VCO FIN x N2_HS x N2_LS / N31 of the window, sorted.
+    struct ListedVco {
+        double key;       // p / q, rounded
+        u64 p;            // N2_HS x N2_LS
+        std::uint32_t q;  // N31
+        std::uint32_t h;  // N2_HS
+    };
+
+    static constexpr double kMargin = 1e-9;
+    static bool Sane(double x) { return std::isnormal(x) && x > 1e-100 && x < 1e100; }
+    static std::uint32_t NcValue(std::uint32_t index) { return OutputLsAt(index); }
+    // The index of the largest divider value <= x, or -1 when x < 1; at
+    // most `top`.
+    static i64 NcIndexAtOrBelow(const Rational& x, std::uint32_t top);
+
+    // ---- the bound --------------------------------------------------------------
+    const Candidate<A>* WorstKept() const { return kept_.Worst(); }
+    bool Keep(const Candidate<A>& c) { return kept_.Keep(c); }
+    // The error bound of the moment, or nullptr for none.
+    const Err* Bound() const {
+        if (const Candidate<A>* w = WorstKept()) return &w->error;
+        return maxError_ ? &maxErrorFrac_ : nullptr;
+    }
+    // The same as a rational, for the tests of steps 1 to 3.
+    const Rational* BoundQ() {
+        const Candidate<A>* w = WorstKept();
+        if (w == nullptr) return maxError_ ? &*maxError_ : nullptr;
+        if (rationalVersion_ != kept_.Version()) {
+            boundQ_ = RationalOf(w->error);
+            rationalVersion_ = kept_.Version();
+        }
+        return &boundQ_;
+    }
+    // The bound as a double, when the double tests may be used with it.
+    // Not between 1/2 and 1, where 1 - E could lose digits; from 1 up the
+    // tests drop their upper limit, as nothing is too far above.
+    bool BoundDouble(double& e) {
+        if (!BoundLong() || boundMiddle_) return false;
+        e = boundD_;
+        return true;
+    }
+    // The bound in long double (boundL_), for the tests with a margin.
+    bool BoundLong() {
+        if (!doublesUsable_) return false;
+        const Err* E = Bound();
+        if (E == nullptr) return false;
+        const std::uint64_t version = WorstKept() ? kept_.Version() : ~std::uint64_t{0} - 1;
+        if (version != doubleVersion_) {
+            boundL_ = LongOf(*E);
+            boundD_ = static_cast<double>(boundL_);
+            boundMiddle_ = 2 * E->n > E->d && E->n < E->d;  // 1/2 < E < 1
+            doubleVersion_ = version;
+        }
+        return true;
+    }
+    // True when the list is full and its worst error is exactly `e`.
+    bool BoundIs(const Rational& e) { return WorstKept() != nullptr && *BoundQ() == e; }
+
+    // ---- steps 1 to 3 (output_walk.cpp) -------------------------------------------
+    Rational WindowMiss(const Rational& T) const;
+    Rational RangeMiss(const Rational& lo, const Rational& hi) const;
+    Rational LeastMiss(const Rational& unit) const;
+    i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const;
+    void Seed(std::uint32_t n1);
+    void SearchN1(std::uint32_t n1, Pass pass);
+    void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2);
+    bool Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1);
+    bool Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
+    void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass);
+    void Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Rational& miss1);
+
+    // ---- steps 4 and 5 (vco_walk.cpp) ---------------------------------------------
+    // V/T - 1 for the VCO FIN x p/q and T = D x F, F / FIN = u/v: see the
+    // notes on arithmetic at the entry point. p >= 0.
+    static SignedFrac<U, S> Deviation(i64 p, i64 q, u64 D, const U& u, const U& v) {
+        U den = WideU(u, D) * u * WideU(u, static_cast<u64>(q));
+        S n = S(WideU(u, static_cast<u64>(p)) * v) - S(den);
+        return SignedFrac<U, S>{std::move(n), std::move(den)};
+    }
+    // The error of the triple of the moment (d1_, d2_) at FIN x p/q.
+    Err ErrorAt(i64 p, i64 q) const {
+        Err e1 = Abs(Deviation(p, q, d1_, t_.u1, t_.v1));
+        Err e2 = Abs(Deviation(p, q, d2_, t_.u2, t_.v2));
+        return Compare(e1, e2) >= 0 ? e1 : e2;
+    }
+    int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
+        return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
+    }
+    int SideOfMin(i64 p, i64 q) const {
+        return CompareProducts(WideU(t_.wd0, static_cast<u64>(p)), t_.wd0, WideU(t_.wd0, static_cast<u64>(q)), t_.wn0);
+    }
+    int SideOfMax(i64 p, i64 q) const {
+        return CompareProducts(WideU(t_.wd1, static_cast<u64>(p)), t_.wd1, WideU(t_.wd1, static_cast<u64>(q)), t_.wn1);
+    }
+    bool InWindow(i64 p, i64 q) const {
+        if (p <= 0) return false;
+        if (quickUsable_) {  // clearly inside: p/q in long double is within 1e-19 of it
+            const long double x = static_cast<long double>(p) / q;
+            if (x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) return true;
+        }
+        return SideOfMin(p, q) >= 0 && SideOfMax(p, q) <= 0;
+    }
+    // p/q against the start of the walk, V* clamped into the window:
+    // x <= max(min, min(V*, max)) and x >= max(min, min(V*, max)). Inside
+    // the window by a margin no rounding reaches, the side of V* decides.
+    bool AtOrBelowStart(i64 p, i64 q) const {
+        if (p <= 0) return true;
+        if (ClearlyInWindow(p, q)) return SideOfVStar(p, q) <= 0;
+        return SideOfMin(p, q) <= 0 || (SideOfVStar(p, q) <= 0 && SideOfMax(p, q) <= 0);
+    }
+    bool AtOrAboveStart(i64 p, i64 q) const {
+        if (p <= 0) return false;
+        if (ClearlyInWindow(p, q)) return SideOfVStar(p, q) >= 0;
+        return SideOfMin(p, q) >= 0 && (SideOfVStar(p, q) >= 0 || SideOfMax(p, q) >= 0);
+    }
+    // p/q in long double is within 1e-19 of it, relatively. Only where the
+    // exact tests are long: in 128 bits they cost less than the division.
+    bool ClearlyInWindow(i64 p, i64 q) const {
+        if (A::kFixed || !quickUsable_) return false;
+        const long double x = static_cast<long double>(p) / q;
+        return x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L);
+    }
+    Err DistAt(i64 p, i64 q) const {
+        const U a = WideU(t_.md, static_cast<u64>(p)) * t_.md, b = WideU(t_.md, static_cast<u64>(q)) * t_.mn;
+        return Err{a > b ? U(a - b) : U(b - a), U(WideU(t_.md, static_cast<u64>(q)) * t_.md)};
+    }
+    bool SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const;
+    void ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const;
+    bool BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r);
+    long double ErrorInLongDouble(long double x) const {
+        const long double above = x * finOverTloL_ - 1, below = 1 - x * finOverThiL_;
+        return above > below ? above : below;
+    }
+    bool NeighboursBeyond(long double low, long double high) const {
+        if (!haveLimit_) return false;
+        return (low <= 0 || ErrorInLongDouble(low) > limitL_) && ErrorInLongDouble(high) > limitL_;
+    }
+    static bool ClearlyAround(long double r, long double low, long double high) {
+        return low < r * (1 - 1e-15L) && high > r * (1 + 1e-15L);
+    }
+    bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
+    void Load(Cursor& c) const;
+    bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
+    bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
+    // The user's limits on single dividers (the bands narrow the ranges in
+    // Prepare): every plan kept meets them.
+    bool InputAllowed(std::uint32_t n31, std::uint32_t h, std::uint32_t l) const {
+        return limits_ == nullptr ||
+               (limits_->N31.Allows(n31) && limits_->N2_HS.Allows(h) && limits_->N2_LS.Allows(l));
+    }
+    bool N1Allowed(std::uint32_t n1) const { return limits_ == nullptr || limits_->N1_HS.Allows(n1); }
+    bool Nc1Allowed(std::uint32_t nc1) const { return limits_ == nullptr || limits_->NC1_LS.Allows(nc1); }
+    bool Nc2Allowed(std::uint32_t nc2) const { return limits_ == nullptr || limits_->NC2_LS.Allows(nc2); }
+
+    // ---- step 6 (vco_list.cpp) ----------------------------------------------------
+    static bool SameVco(const ListedVco& a, const ListedVco& b) { return u128(a.p) * b.q == u128(b.p) * a.q; }
+    void BuildVcoList();
+    i64 PlaceInList(double x) const;
+    void WalkVcoList(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r);
+    void EmitListed(i64 first, i64 last, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
+
+    // ---- step 7 (edge_search.cpp) -------------------------------------------------
+    bool EdgeSearch(std::uint32_t n1, bool outerIsF2);
+    template <class Offer>
+    bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer);
+    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2);
+    bool ScanEdgeVco(bool below, Rational& vco) const;
+    bool FindEdgeVco(bool below, Rational& vco) const;
+
+    // ---- state ------------------------------------------------------------------
+    const Rational F1_;
+    const Rational F2_;
+    const Rational FIN_;
+    SearchRanges r_;  // the VCO window narrowed by Prepare
+    const std::size_t count_;
+    const std::optional<Rational> maxError_;
+    const bool includeExact_;
+    const PlanLimits* const limits_;  // nullptr when there are none
+
+    i64 nLo_ = 0, nHi_ = 0;    // N31 with f3 in range
+    std::uint32_t ncTop_ = 0;  // the largest NC index
+    i64 nc1Lo_ = 0, nc1Hi_ = 0, nc2Lo_ = 0, nc2Hi_ = 0;  // the NC indices the limits allow (0 to ncTop_ without)
+    SplitRanges split_;        // the same ranges, for the split of a VCO
+    RunRule run_;              // and for the run skip
+    Rational vMinOverFin_, vMaxOverFin_;
+    bool doublesUsable_ = false;
+    double F1d_ = 0, F2d_ = 0, vMind_ = 0, vMaxd_ = 0;
+    std::uint64_t doubleVersion_ = ~std::uint64_t{0};
+    double boundD_ = 0;
+    long double boundL_ = 0;  // the same bound in long double
+    bool boundMiddle_ = false;  // 1/2 < the bound < 1
+    bool quickUsable_ = false;
+    bool scanN31_ = false;  // step 6
+    long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
+    KeptList<Candidate<A>> kept_;
+
+    Terms<A> t_;
+    Err maxErrorFrac_;
+    u64 d1_ = 0, d2_ = 0;  // N1_HS x NC1_LS, N1_HS x NC2_LS of the triple of the moment
+    bool ratioFits_ = false;
+    u128 ratioN_ = 0, ratioD_ = 1;  // F1 / F2, when NC_LS x its numerator fits
+    bool ratioHuge_ = false;        // otherwise: F1 / F2 above 2 NC_LS max + 2, or
+    u64 ratioWhole_ = 0;            // its whole part and
+    i64 ratioA_ = 0, ratioB_ = 1;   // the Farey fraction at or below the rest (UseTerms)
+    Rational boundQ_;               // the bound as a rational, of rationalVersion_
+    std::uint64_t rationalVersion_ = ~std::uint64_t{0};
+    std::vector<ListedVco> vcos_;  // step 6
+    std::vector<double> keys_;     // their values, to find a place
+    std::vector<std::uint32_t> bucketFirst_;
+    double bucketLow_ = 0, bucketWidth_ = 0;
+    long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    long double invFinL_ = 0;                                     // 1 / FIN
+    bool haveLimit_ = false;
+    std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
+    long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
+    Rational miss1_;                     // SearchNc2's, kept to spare an allocation per NC1_LS
+    int shift64_ = 0;                    // see UseTerms; 0 when the bracket needs 128 bits
+    long double shiftScale64_ = 1;       // 2^shift64_
+    std::vector<Rational> leastMiss_;    // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
+};
+
+}  // namespace search::near

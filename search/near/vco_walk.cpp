@@ -1,0 +1,198 @@
+// Steps 4 and 5 of the argument (near_search.cpp): for one triple of
+// output dividers, the walk over the VCOs FIN x p/q of the Farey sequence
+// outward from V*, and the split of each VCO into input settings.
+#include "search/near/search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace search::near {
+
+
+// Adjacent fractions a/b < c/d of the Farey sequence of order nHi,
+// moved along it until a/b <= the start <= c/d. False when that takes
+// too long (the approximation they came from was poor). lowKnown: a/b is
+// known to lie at or below the start, highKnown: c/d at or above it; a
+// step up makes the old c/d, known below, the new a/b, and a step down the
+// other way round.
+template <class A>
+inline bool NearSearch<A>::SettleBracket(i64& a, i64& b, i64& c, i64& d, bool lowKnown, bool highKnown) const {
+    for (int steps = 0; steps < 64; ++steps) {
+        if (!lowKnown && !AtOrBelowStart(a, b)) {
+            // The fraction before a/b, whose successor is c/d.
+            const i64 k = (nHi_ + d) / b;
+            const i64 pa = k * a - c, pb = k * b - d;
+            c = a;
+            d = b;
+            a = pa;
+            b = pb;
+            highKnown = true;
+        } else if (lowKnown = true; !highKnown && !AtOrAboveStart(c, d)) {
+            const i64 k = (nHi_ + b) / d;
+            const i64 nc = k * c - a, nd = k * d - b;
+            a = c;
+            b = d;
+            c = nc;
+            d = nd;
+            highKnown = false;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The Farey neighbours of the start, from V* in exact rationals.
+template <class A>
+inline void NearSearch<A>::ExactBracket(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, i64& a, i64& b, i64& c, i64& d) const {
+    const Rational t1 = Rational(n1 * nc1) * F1_, t2 = Rational(n1 * nc2) * F2_;
+    Rational vStar = 2 * t1 * t2 / (t1 + t2);
+    if (vStar < r_.vcoMin) vStar = r_.vcoMin;
+    if (vStar > r_.vcoMax) vStar = r_.vcoMax;
+    const Rational r = vStar / FIN_;
+    FareyBracket(Num(r), Den(r), nHi_, a, b, c, d);
+}
+
+// A test in long double that spares a triple the walk when even the
+// best VCO of the window misses the bound. Safe: V* and the errors are
+// computed within 1e-18 of the truth, and the margin is 1e-16 plus
+// 1e-12 of the bound. `r` gets V* / FIN, clamped into the window.
+template <class A>
+inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double& r) {
+    const long double t1 = static_cast<long double>(n1) * nc1 * F1l_;
+    const long double t2 = static_cast<long double>(n1) * nc2 * F2l_;
+    const long double tlo = t1 < t2 ? t1 : t2, thi = t1 < t2 ? t2 : t1;
+    long double vStar = 2 * tlo * thi / (tlo + thi);
+    if (vStar < vMinl_) vStar = vMinl_;
+    if (vStar > vMaxl_) vStar = vMaxl_;
+    r = vStar * invFinL_;
+    finOverTloL_ = FINl_ / tlo;
+    finOverThiL_ = FINl_ / thi;
+    haveLimit_ = BoundLong();
+    if (!haveLimit_) return false;
+    limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+    return ErrorInLongDouble(r) > limitL_;
+}
+
+template <class A>
+bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    if (!Nc1Allowed(nc1) || !Nc2Allowed(nc2)) return true;  // no plan, but the walks go on
+    d1_ = u64{n1} * nc1;
+    d2_ = u64{n1} * nc2;
+    long double r = 0;
+    haveLimit_ = false;
+    if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
+    if (scanN31_) {
+        WalkVcoList(n1, nc1, nc2, r);
+        return true;
+    }
+    i64 a = 0, b = 1, c = 1, d = 1;
+    bool settled = false;
+    if (quickUsable_) {
+        if (shift64_ > 0) {
+            // P / 2^shift64_ within 2^-shift64_ of r, a few of the least
+            // gaps between two fractions of the sequence (1 / nHi^2):
+            // a/b, c/d are r's neighbours or a few fractions away, which
+            // SettleBracket puts right in exact tests.
+            const i64 P = static_cast<i64>(r * shiftScale64_);  // exact: a power of two
+            FareyBracket(P, i64{1} << shift64_, nHi_, a, b, c, d);
+            const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
+            if (NeighboursBeyond(low, high)) return true;
+            settled = ClearlyAround(r, low, high) ||
+                      SettleBracket(a, b, c, d, low < r * (1 - 1e-15L), high > r * (1 + 1e-15L));
+        } else if (int x = 0; std::frexp(r, &x), x <= 60 && x >= -60) {  // r = f 2^x, 1/2 <= f < 1
+            const long double f = std::frexp(r, &x);
+            const i128 P = static_cast<i128>(static_cast<u64>(std::ldexp(f, 64)));
+            const i128 Q = i128(1) << (64 - x);
+            FareyBracket(P, Q, nHi_, a, b, c, d);
+            const long double low = static_cast<long double>(a) / b, high = static_cast<long double>(c) / d;
+            if (NeighboursBeyond(low, high)) return true;
+            settled = ClearlyAround(r, low, high) ||
+                      SettleBracket(a, b, c, d, low < r * (1 - 1e-15L), high > r * (1 + 1e-15L));
+        }
+    }
+    if (!settled) ExactBracket(n1, nc1, nc2, a, b, c, d);
+
+    Cursor lower{FareyStep{a, b, c, d}, false, {}};
+    Cursor upper{FareyStep{c, d, a, b}, false, {}};
+    Load(lower);
+    Load(upper);
+    while (lower.alive || upper.alive) {
+        Cursor& s = !upper.alive || (lower.alive && Compare(lower.g, upper.g) <= 0) ? lower : upper;
+        if (const Err* E = Bound(); E && Compare(s.g, *E) > 0) {
+            s.alive = false;
+            continue;
+        }
+        if (includeExact_ || !IsZero(s.g.n)) Emit(s.s.p, s.s.q, s.g, n1, nc1, nc2);
+        Advance(s.s, run_);  // the next fraction of the sequence, away from V*
+        Load(s);
+    }
+    return true;
+}
+
+// A point past the bound ends its side of the walk: in long double
+// when it is so by the margin of NeighboursBeyond (the bound of the
+// triple's start, which can only have fallen since), else exactly.
+template <class A>
+inline void NearSearch<A>::Load(Cursor& c) const {
+    c.alive = InWindow(c.s.p, c.s.q);
+    if (!c.alive) return;
+    if (haveLimit_ && ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
+        c.alive = false;
+        return;
+    }
+    c.g = ErrorAt(c.s.p, c.s.q);
+}
+
+// Every input setting of the VCO FIN x p/q, in ranking order, into the
+// kept list until one ranks below its worst.
+// False when none of its input settings entered the list (nor could: a
+// plan that ranks after each of them cannot either).
+template <class A>
+bool NearSearch<A>::Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+    Candidate<A> c;
+    c.p = p;
+    c.q = q;
+    c.plan.N1_HS = n1;
+    c.plan.NC1_LS = nc1;
+    c.plan.NC2_LS = nc2;
+    const i64 j0 = (nLo_ + q - 1) / q;
+    if (const Candidate<A>* worst = WorstKept()) {
+        // No split ranks above the least N31 with the highest N2_HS:
+        // when even that does not enter the list, none does. (The keys
+        // before the distance from the middle first, which often decide.)
+        c.plan.N31 = static_cast<std::uint32_t>(std::min(j0 * q, nHi_));
+        c.plan.N2_HS = r_.HsMax;
+        const int e = Compare(g, worst->error);
+        if (e > 0) return false;
+        if (e == 0 && (c.plan.N31 > worst->plan.N31 || (c.plan.N31 == worst->plan.N31 && n1 < worst->plan.N1_HS))) {
+            return false;
+        }
+        c.error = g;
+        c.dist = DistAt(p, q);
+        if (!Before(c, *worst)) return false;
+    } else {
+        c.error = g;
+        c.dist = DistAt(p, q);
+    }
+    bool entered = false;
+    ForEachInputSetting(p, q, split_, [&](std::uint32_t n31, std::uint32_t h, std::uint32_t l) {
+        if (!InputAllowed(n31, h, l)) return true;
+        c.plan.N31 = n31;
+        c.plan.N2_HS = h;
+        c.plan.N2_LS = l;
+        if (!Keep(c)) return false;
+        entered = true;
+        return true;
+    });
+    return entered;
+}
+#define GPSDO_NEAR_VCO_WALK(A)                                                                               \
+    template bool NearSearch<A>::SearchVco(std::uint32_t, std::uint32_t, std::uint32_t);                        \
+    template bool NearSearch<A>::Emit(i64, i64, const Err&, std::uint32_t, std::uint32_t, std::uint32_t);
+GPSDO_NEAR_VCO_WALK(FixedArithmetic)
+GPSDO_NEAR_VCO_WALK(ExactArithmetic)
+#undef GPSDO_NEAR_VCO_WALK
+
+}  // namespace search::near
