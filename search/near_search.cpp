@@ -500,10 +500,11 @@ public:
     using Err = std::conditional_t<kFixed, Frac, Rational>;
 
     NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
-               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact)
+               const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact,
+               const PlanLimits& limits)
         : F1_(Canonical(F1)), F2_(Canonical(F2)), FIN_(Canonical(FIN)), r_(ranges), count_(count),
           maxError_(maxError ? std::optional<Rational>(Canonical(*maxError)) : std::nullopt),
-          includeExact_(includeExact) {}
+          includeExact_(includeExact), limits_(limits), limited_(!limits.Free()) {}
 
     // False when the ranges are not such that the search can run at all
     // (the list is then empty).
@@ -756,6 +757,7 @@ private:
     // the walk of step 2 would meet them. Taken first, they bring the bound
     // down early.
     void Seed(std::uint32_t n1) {
+        if (!limits_.N1_HS.Allows(n1)) return;
         const Rational unit2 = n1 * F2_;
         const i64 lo = FirstIndexReaching(r_.vcoMin, unit2);
         const i64 hi = NcIndexAtOrBelow(r_.vcoMax / unit2, ncTop_);
@@ -782,7 +784,7 @@ private:
                 if (std::find(seeded.begin(), seeded.end(), index) != seeded.end()) continue;
                 seeded.push_back(index);
                 const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(index));
-                if (Nc1WithinBound(n1, nc1)) SearchNc2(n1, nc1, Pass::NearestNc2);
+                if (limits_.NC1_LS.Allows(nc1) && Nc1WithinBound(n1, nc1)) SearchNc2(n1, nc1, Pass::NearestNc2);
             }
         }
     }
@@ -814,6 +816,7 @@ private:
     }
 
     void SearchN1(std::uint32_t n1, Pass pass) {
+        if (!limits_.N1_HS.Allows(n1)) return;
         // Step 1: some output divider of this N1_HS must come within E.
         const Rational top(Integer(NcValue(ncTop_)));
         const Rational miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
@@ -864,7 +867,10 @@ private:
             }
         }
         // Step 2: NC1_LS outward from the middle of the window.
-        const Rational centre = r_.vcoMid / (n1 * F1_);
+        // From the middle, or from the window's end nearest it when the
+        // window (narrowed) leaves it out: the walk must start inside.
+        const Rational& middle = r_.vcoMid < r_.vcoMin ? r_.vcoMin : r_.vcoMid > r_.vcoMax ? r_.vcoMax : r_.vcoMid;
+        const Rational centre = middle / (n1 * F1_);
         i64 down = NcIndexAtOrBelow(centre, ncTop_);
         i64 up = down + 1;
         bool downAlive = down >= 0, upAlive = up <= ncTop_;
@@ -887,7 +893,7 @@ private:
                 (takeDown ? downAlive : upAlive) = false;
                 continue;
             }
-            SearchNc2(n1, nc1, pass);
+            if (limits_.NC1_LS.Allows(nc1)) SearchNc2(n1, nc1, pass);
             if (takeDown) {
                 downAlive = --down >= 0;
             } else {
@@ -909,12 +915,13 @@ private:
     void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2) {
         const bool below = n1 * F2_ < r_.vcoMin;
         const std::uint32_t nc2 = below ? NcValue(ncTop_) : 1;
+        if (!limits_.NC2_LS.Allows(nc2)) return;  // every plan allowed misses by more than miss2
         const Rational unit = n1 * F1_;
         std::size_t taken = 0;
         for (i64 i = FirstIndexReaching(edge / (1 + miss2), unit); i <= ncTop_ && taken < count_; ++i) {
             const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(i));
             if (miss2 < 1 && unit * nc1 * (1 - miss2) > edge) break;
-            if (abs(edge / (unit * nc1) - 1) > miss2) continue;
+            if (abs(edge / (unit * nc1) - 1) > miss2 || !limits_.NC1_LS.Allows(nc1)) continue;
             SearchVco(n1, nc1, nc2);
             ++taken;
         }
@@ -1124,7 +1131,7 @@ private:
             fromDown = !fromDown;
             const i64 index = takeDown ? down : up;
             const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(index));
-            if (!Nc2WithinBound(n1, nc1, nc2) || !SearchVco(n1, nc1, nc2)) {
+            if (!Nc2WithinBound(n1, nc1, nc2) || (limits_.NC2_LS.Allows(nc2) && !SearchVco(n1, nc1, nc2))) {
                 (takeDown ? downAlive : upAlive) = false;
                 continue;
             }
@@ -1151,7 +1158,7 @@ private:
         for (i64 i = FirstIndexReaching(edge / (1 + miss1), unit); i <= ncTop_ && taken < count_; ++i) {
             const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
             if (miss1 < 1 && unit * nc2 * (1 - miss1) > edge) break;
-            if (abs(edge / (unit * nc2) - 1) > miss1) continue;
+            if (abs(edge / (unit * nc2) - 1) > miss1 || !limits_.NC2_LS.Allows(nc2)) continue;
             SearchVco(n1, nc1, nc2);
             ++taken;
         }
@@ -1855,9 +1862,15 @@ private:
         ++boundVersion_;
     }
 
+    bool DividersAllowed(const Plan& p) const {
+        return limits_.N31.Allows(p.N31) && limits_.N2_HS.Allows(p.N2_HS) && limits_.N2_LS.Allows(p.N2_LS) &&
+               limits_.N1_HS.Allows(p.N1_HS) && limits_.NC1_LS.Allows(p.NC1_LS) && limits_.NC2_LS.Allows(p.NC2_LS);
+    }
+
     // Into the kept list when it ranks above the worst there (or the list
     // is not full). Returns false when it does not.
     bool Keep(const Candidate& c) {
+        if (limited_ && !DividersAllowed(c.plan)) return true;  // refused: not a reason to stop any walk
         auto before = [](const Candidate& a, const Candidate& b) { return Before(a, b); };
         if (Pooled()) {
             if (hasThreshold_ && !Before(c, threshold_)) return false;
@@ -2228,6 +2241,11 @@ private:
     const std::size_t count_;
     const std::optional<Rational> maxError_;
     const bool includeExact_;
+    // The user's limits on the dividers. The bands of f3 and of the VCO are
+    // in r_ already (LimitedRanges); a plan with a divider they refuse is
+    // never kept, and the walks pass such dividers without searching them.
+    const PlanLimits limits_;
+    const bool limited_;
 
     i64 nLo_ = 0, nHi_ = 0;      // N31 with f3 in range
     std::uint32_t ncTop_ = 0;    // the largest NC index
@@ -2275,9 +2293,9 @@ private:
 // The search in integers where the inputs allow, otherwise in rationals.
 std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
                              const std::optional<Rational>& maxError, const SearchRanges& ranges,
-                             bool includeExact) {
+                             bool includeExact, const PlanLimits& limits) {
     if (!ranges.rationalArithmetic) {
-        NearSearch<true> fixed(F1, F2, FIN, count, maxError, ranges, includeExact);
+        NearSearch<true> fixed(F1, F2, FIN, count, maxError, ranges, includeExact, limits);
         if (!fixed.Prepare()) return {};
         u64 pMax = 0, qMax = 0, dMax = 0, hMax = 0;
         fixed.Extents(pMax, qMax, dMax, hMax);
@@ -2290,9 +2308,25 @@ std::vector<NearPlan> Search(const Rational& F1, const Rational& F2, const Ratio
             return fixed.Run();
         }
     }
-    NearSearch<false> exact(F1, F2, FIN, count, maxError, ranges, includeExact);
+    NearSearch<false> exact(F1, F2, FIN, count, maxError, ranges, includeExact, limits);
     if (!exact.Prepare()) return {};
     return exact.Run();
+}
+
+// The ranges narrowed by the bands of the limits: f3 (and N31's bounds,
+// through f3 = FIN / N31) and the VCO. Only the dividers' own values are
+// left to the search to refuse.
+SearchRanges LimitedRanges(SearchRanges r, const Rational& FIN, const PlanLimits& limits) {
+    if (limits.f3Min && *limits.f3Min > r.f3Min) r.f3Min = *limits.f3Min;
+    if (limits.f3Max && *limits.f3Max < r.f3Max) r.f3Max = *limits.f3Max;
+    if (limits.N31.Most() < r.N31Max) r.N31Max = limits.N31.Most();
+    if (limits.N31.Least() > 1 && Sign(FIN) > 0) {
+        const Rational most = FIN / Integer(u64{limits.N31.Least()});
+        if (most < r.f3Max) r.f3Max = most;
+    }
+    if (limits.vcoMin && *limits.vcoMin > r.vcoMin) r.vcoMin = *limits.vcoMin;
+    if (limits.vcoMax && *limits.vcoMax < r.vcoMax) r.vcoMax = *limits.vcoMax;
+    return r;
 }
 
 }  // namespace
@@ -2301,17 +2335,32 @@ std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational&
                                              const Rational& FIN, std::size_t count,
                                              const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges) {
-    return Search(F1, F2, FIN, count, maxError, ranges, true);
+    return Search(F1, F2, FIN, count, maxError, ranges, true, PlanLimits{});
+}
+
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2,
+                                             const Rational& FIN, std::size_t count,
+                                             const std::optional<Rational>& maxError,
+                                             const SearchRanges& ranges, const PlanLimits& limits) {
+    const Rational fin = Canonical(FIN);
+    return Search(F1, F2, fin, count, maxError, LimitedRanges(ranges, fin, limits), true, limits);
 }
 
 std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
                                        std::size_t count, const std::optional<Rational>& maxError,
                                        const ExactSearchResult& exact) {
+    return FindNearestPlans(F1In, F2In, FINIn, count, maxError, exact, PlanLimits{});
+}
+
+std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2In, const Rational& FINIn,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact, const PlanLimits& limits) {
     const Rational F1 = Canonical(F1In), F2 = Canonical(F2In), FIN = Canonical(FINIn);
     if (count == 0 || Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return {};
     if (maxError && Sign(Canonical(*maxError)) < 0) return {};
     if (exact.best.size() < count && exact.best.size() < exact.exactPlans) {
-        return FindNearestPlans(F1, F2, FIN, count, maxError);  // too few listed
+        return FindNearestPlans(F1, F2, FIN, count, maxError,
+                                FindExactPlans(F1, F2, FIN, count, 0, limits), limits);  // too few listed
     }
     // The exact plans (error 0) come first, in the exact search's order,
     // which is this ranking for them; the nearest-plan search then fills
@@ -2324,7 +2373,8 @@ std::vector<NearPlan> FindNearestPlans(const Rational& F1In, const Rational& F2I
         out.push_back(NearPlan{p, F1Of(p, FIN), F2Of(p, FIN), Rational(0)});
     }
     if (exact.exactPlans >= count) return out;
-    std::vector<NearPlan> rest = Search(F1, F2, FIN, count - out.size(), maxError, SearchRanges{}, false);
+    std::vector<NearPlan> rest = Search(F1, F2, FIN, count - out.size(), maxError,
+                                        LimitedRanges(SearchRanges{}, FIN, limits), false, limits);
     if (out.empty()) return rest;
     out.reserve(out.size() + rest.size());
     for (NearPlan& p : rest) out.push_back(std::move(p));

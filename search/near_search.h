@@ -19,6 +19,7 @@
 
 #include "search/chip.h"
 #include "search/exact_search.h"
+#include "search/plan_limits.h"
 
 namespace search {
 
@@ -42,6 +43,13 @@ std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, c
 std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                        std::size_t count, const std::optional<Rational>& maxError,
                                        const ExactSearchResult& exact);
+
+// The same among the plans that meet `limits` (plan_limits.h): the true
+// nearest of those, ranked the same way; `exact` is what FindExactPlans
+// found with the same limits.
+std::vector<NearPlan> FindNearestPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                       std::size_t count, const std::optional<Rational>& maxError,
+                                       const ExactSearchResult& exact, const PlanLimits& limits);
 
 // The ranges the search keeps to. The chip's by default; the tests shrink
 // them so that a plain enumeration of every plan stays small.
@@ -68,5 +76,11 @@ std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational&
                                              const Rational& FIN, std::size_t count,
                                              const std::optional<Rational>& maxError,
                                              const SearchRanges& ranges);
+
+// The same among the plans that meet `limits`.
+std::vector<NearPlan> FindNearestPlansWithin(const Rational& F1, const Rational& F2,
+                                             const Rational& FIN, std::size_t count,
+                                             const std::optional<Rational>& maxError,
+                                             const SearchRanges& ranges, const PlanLimits& limits);
 
 }  // namespace search
