@@ -76,7 +76,11 @@ bool AllowsAny(Name name, const DividerLimit& d) {
     if (d.lo > d.hi) return false;
     // Within a range, the chip's values are every whole number, every even
     // one, or 1 and every even one: two consecutive candidates suffice.
-    for (std::uint64_t v = d.lo; v <= d.hi && v <= std::uint64_t{d.lo} + 2; ++v) {
+    const std::uint64_t least = name == Name::N1_HS || name == Name::N2_HS ? search::kHsMin
+                                : name == Name::N2_LS                        ? 2
+                                                                             : 1;
+    const std::uint64_t from = std::max<std::uint64_t>(d.lo, least);
+    for (std::uint64_t v = from; v <= d.hi && v <= from + 2; ++v) {
         if (DividerValid(name, static_cast<u32>(v))) return true;
     }
     return false;
