@@ -529,6 +529,10 @@ public:
         // input setting; with only a few N31 (a reference of a few kHz) the
         // sequence is short and nearly every fraction has one.
         scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024 && nHi_ >= 16;
+        // The same list when the limits leave few input settings: the walk
+        // then meets only VCOs that have one the limits allow.
+        const bool inputsLimited = !limits_.N31.Free() || !limits_.N2_HS.Free() || !limits_.N2_LS.Free();
+        if (inputsLimited && !scanN31_ && FewInputSettingsAllowed()) scanN31_ = true;
         // The window narrowed to the VCOs that have an input setting: the
         // lowest and the highest of them (FindEdgeVco). Every plan has its
         // VCO between the two, so every step below holds for the narrower
@@ -1653,6 +1657,48 @@ private:
         std::uint32_t h;  // N2_HS
     };
     static bool SameVco(const ListedVco& a, const ListedVco& b) { return u128(a.p) * b.q == u128(b.p) * a.q; }
+    // At most a few thousand input settings meet the limits (a bound from
+    // the values each divider may take).
+    bool FewInputSettingsAllowed() const {
+        constexpr u64 kFew = u64{1} << 14;
+        u64 n31 = 0, hs = 0, ls = 0;
+        if (!limits_.N31.only.empty()) {
+            for (std::uint32_t v : limits_.N31.only) n31 += v >= nLo_ && v <= nHi_ ? 1 : 0;
+        } else {
+            n31 = static_cast<u64>(nHi_ - nLo_ + 1);
+        }
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) hs += limits_.N2_HS.Allows(h) ? 1 : 0;
+        if (!limits_.N2_LS.only.empty()) {
+            ls = limits_.N2_LS.only.size();
+        } else {
+            const u64 lo = std::max<u64>(2, limits_.N2_LS.Least()), hi = std::min<u64>(r_.N2LsMax, limits_.N2_LS.Most());
+            ls = lo > hi ? 0 : (hi - lo) / 2 + 1;
+        }
+        return n31 * hs <= kFew && n31 * hs * ls <= kFew;
+    }
+    // Calls take(l) for every N2_LS from lo to hi (lo even) the limits allow.
+    template <class Take>
+    void AllowedN2Ls(u128 lo, u128 hi, Take&& take) const {
+        if (!limited_) {
+            for (u128 l = lo; l <= hi; l += 2) take(l);
+            return;
+        }
+        const auto& only = limits_.N2_LS.only;
+        if (!only.empty()) {
+            for (auto it = std::lower_bound(only.begin(), only.end(), static_cast<std::uint32_t>(std::min<u128>(lo, ~std::uint32_t{0})));
+                 it != only.end() && *it <= hi; ++it) {
+                if (*it % 2 == 0 && limits_.N2_LS.Allows(*it)) take(u128{*it});
+            }
+            return;
+        }
+        const u128 from = std::max<u128>(lo, limits_.N2_LS.Least() + (limits_.N2_LS.Least() & 1));
+        const u128 to = std::min<u128>(hi, limits_.N2_LS.Most());
+        for (u128 l = from; l <= to; l += 2) take(l);
+    }
+    bool InputAllowed(i64 n31, std::uint32_t h) const {
+        return !limited_ || (limits_.N31.Allows(static_cast<std::uint32_t>(n31)) && limits_.N2_HS.Allows(h));
+    }
+
     void BuildVcoList() {
         constexpr u128 kMostListed = u128{1} << 24;
         // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
@@ -1682,22 +1728,29 @@ private:
         u128 total = 0;
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                if (!InputAllowed(n31, h)) continue;
                 u128 lo, hi;
                 range(n31, h, lo, hi);
-                if (lo <= hi) total += (hi - lo) / 2 + 1;
+                if (lo > hi) continue;
+                if (limited_) {
+                    AllowedN2Ls(lo, hi, [&](u128) { ++total; });
+                } else {
+                    total += (hi - lo) / 2 + 1;
+                }
             }
         }
         if (total > kMostListed) throw std::invalid_argument("search ranges too wide for the nearest-plan search");
         vcos_.reserve(static_cast<std::size_t>(total));
         for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
             for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+                if (!InputAllowed(n31, h)) continue;
                 u128 lo, hi;
                 range(n31, h, lo, hi);
-                for (u128 l = lo; l <= hi; l += 2) {
+                AllowedN2Ls(lo, hi, [&](u128 l) {
                     const u64 m = static_cast<u64>(h * l);
                     vcos_.push_back(ListedVco{static_cast<double>(m) / static_cast<double>(n31), m,
                                               static_cast<std::uint32_t>(n31), h});
-                }
+                });
             }
         }
         // Sorted by the rounded value first: two values p/q of the chip lie
