@@ -310,7 +310,11 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     s.p = static_cast<u32>(p);
     s.q = q32;
     s.kMax = kMax;
-    if (filtered_) {
+    // Where the limits cannot refuse any k of this setting, the plain
+    // count: N2_LS = k p / h lies between kLo p / 11 and kMax p / 4.
+    if (filtered_ && (!limits_.N31.only.empty() || !limits_.N2_LS.only.empty() ||
+                      u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
+                      u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin)) {
         CountFiltered(s);
         return;
     }
@@ -406,6 +410,43 @@ u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
 void ExactSearch::CountFiltered(Setting& s) const {
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
     const bool listed = !limits_.N31.only.empty() || !limits_.N2_LS.only.empty();
+    if (!limits_.N31.only.empty()) {
+        // Only the listed N31 that are multiples of q can be, each k once.
+        const u64 lo = u64{KLo(s)} * s.q, hi = u64{s.kMax} * s.q;
+        u32 ks[64];
+        std::size_t count = 0;
+        bool many = false;
+        for (auto it = std::lower_bound(limits_.N31.only.begin(), limits_.N31.only.end(), lo);
+             it != limits_.N31.only.end() && *it <= hi; ++it) {
+            if (*it % s.q != 0) continue;
+            if (count == std::size(ks)) {
+                many = true;
+                break;
+            }
+            ks[count++] = *it / s.q;
+        }
+        if (count == 0) return;
+        if (!many) {
+            for (u32 h = kHsMax; h >= kHsMin; --h) {
+                const u32 d = limits_.N2_HS.Allows(h) ? kSmall.d[h][s.p % (2 * h)] : 0;
+                s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+                if (d == 0) continue;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const u32 k = ks[i];
+                    if (k % d != 0 || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
+                    ++plans;
+                    if (k < k0) {
+                        k0 = k;
+                        h0 = h;
+                    }
+                }
+            }
+            s.plans = plans;
+            s.k0 = k0;
+            s.h0 = static_cast<std::uint8_t>(h0);
+            return;
+        }
+    }
     for (u32 h = kHsMax; h >= kHsMin; --h) {
         const u32 d = limits_.N2_HS.Allows(h) ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
