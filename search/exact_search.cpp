@@ -156,6 +156,7 @@ private:
 
     PlanLimits limits_;
     bool filtered_ = false;
+    u32 hsAllowed_ = 0;  // bit h: N2_HS = h allowed
 
     Rational F1_;
     u32 a_ = 0, b_ = 0;
@@ -165,6 +166,7 @@ private:
 
 ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits)
     : limits_(limits), filtered_(!limits.N2_LS.Free() || !limits.N31.only.empty()), F1_(F1) {
+    for (u32 h = kHsMin; h <= kHsMax; ++h) hsAllowed_ |= limits.N2_HS.Allows(h) ? u32{1} << h : 0;
     if (Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return;
     const Rational ratio = F2 / F1;
     if (Num(ratio) > kLsMax || Den(ratio) > kLsMax) return;
@@ -322,10 +324,12 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     u32 k0 = std::numeric_limits<u32>::max();
     u32 h0 = 0;
     // h from 11 down, each a constant, so that p mod 2h costs no division.
+    // An N2_HS the limits refuse has d = 0, which counts nothing (DivSmall
+    // by 0 is 0).
+    const u32 allowed = hsAllowed_;
     auto one = [&]<u32 h>() {
-        const u32 d = limits_.N2_HS.Allows(h) ? kSmall.d[h][s.p % (2 * h)] : 0;
+        const u32 d = (allowed >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-        if (d == 0) return;
         const u32 n = DivSmall(kMax, d) - DivSmall(kLo - 1, d);
         if (n == 0) return;
         plans += n;
@@ -428,7 +432,7 @@ void ExactSearch::CountFiltered(Setting& s) const {
         if (count == 0) return;
         if (!many) {
             for (u32 h = kHsMax; h >= kHsMin; --h) {
-                const u32 d = limits_.N2_HS.Allows(h) ? kSmall.d[h][s.p % (2 * h)] : 0;
+                const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
                 s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
                 if (d == 0) continue;
                 for (std::size_t i = 0; i < count; ++i) {
@@ -448,7 +452,7 @@ void ExactSearch::CountFiltered(Setting& s) const {
         }
     }
     for (u32 h = kHsMax; h >= kHsMin; --h) {
-        const u32 d = limits_.N2_HS.Allows(h) ? kSmall.d[h][s.p % (2 * h)] : 0;
+        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
         const u32 first = NextFiltered(s, h, 0);
         if (first == 0) continue;
