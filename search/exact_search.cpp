@@ -431,25 +431,64 @@ void ExactSearch::CountFiltered(Setting& s) const {
         }
         if (count == 0) return;
         if (!many) {
-            for (u32 h = kHsMax; h >= kHsMin; --h) {
+            auto one = [&]<u32 h>() {
                 const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
                 s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-                if (d == 0) continue;
+                if (d == 0) return;
                 for (std::size_t i = 0; i < count; ++i) {
                     const u32 k = ks[i];
-                    if (k % d != 0 || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
+                    if (!IsMultiple(k, d) || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
                     ++plans;
                     if (k < k0) {
                         k0 = k;
                         h0 = h;
                     }
                 }
-            }
+            };
+            [&]<u32... I>(std::integer_sequence<u32, I...>) {
+                (one.template operator()<kHsMax - I>(), ...);
+            }(std::make_integer_sequence<u32, kHsCount>{});
             s.plans = plans;
             s.k0 = k0;
             s.h0 = static_cast<std::uint8_t>(h0);
             return;
         }
+    }
+    if (!listed) {
+        // N2_LS bounded: k from ceil(lo h / p) to floor(hi h / p) besides
+        // kLo..kMax, each quotient from one reciprocal of p, put right by
+        // a multiplication.
+        const double inverse = 1.0 / s.p;
+        auto floorDiv = [&](u64 x) {
+            u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
+            while (t > 0 && t * s.p > x) --t;
+            while ((t + 1) * s.p <= x) ++t;
+            return t;
+        };
+        const u64 kLo = KLo(s);
+        // h from 11 down, each a constant (as in Count).
+        auto one = [&]<u32 h>() {
+            const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+            if (d == 0) return;
+            const u64 lo = std::max<u64>(kLo, limits_.N2_LS.lo == 0 ? 0 : floorDiv(u64{limits_.N2_LS.lo} * h + s.p - 1));
+            const u64 hi = std::min<u64>(s.kMax, floorDiv(u64{limits_.N2_LS.hi} * h));
+            if (lo > hi) return;
+            const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
+            if (first > hi) return;
+            plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
+            if (first < k0) {
+                k0 = first;
+                h0 = h;
+            }
+        };
+        [&]<u32... I>(std::integer_sequence<u32, I...>) {
+            (one.template operator()<kHsMax - I>(), ...);
+        }(std::make_integer_sequence<u32, kHsCount>{});
+        s.plans = plans;
+        s.k0 = k0;
+        s.h0 = static_cast<std::uint8_t>(h0);
+        return;
     }
     for (u32 h = kHsMax; h >= kHsMin; --h) {
         const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
