@@ -301,16 +301,23 @@ std::vector<Ranked> BruteNearest(const Rational& F1, const Rational& F2, const R
                 if (V < r.vcoMin || V > r.vcoMax) continue;
                 if (!l.AllowsInput(InputSetting{n31, n2hs, n2ls}, FIN)) continue;
                 if ((l.vcoMin && V < *l.vcoMin) || (l.vcoMax && V > *l.vcoMax)) continue;
+                const Rational dist = abs(V - r.vcoMid);
                 for (std::uint32_t n1 = r.HsMin; n1 <= r.HsMax; ++n1) {
                     if (!l.N1_HS.Allows(n1)) continue;
-                    for (std::uint32_t nc1 : nc) {
+                    std::vector<Rational> e1(nc.size()), e2(nc.size());
+                    for (std::size_t i = 0; i < nc.size(); ++i) {
+                        e1[i] = abs(V / (n1 * nc[i]) - F1) / F1;
+                        e2[i] = abs(V / (n1 * nc[i]) - F2) / F2;
+                    }
+                    for (std::size_t i1 = 0; i1 < nc.size(); ++i1) {
+                        const std::uint32_t nc1 = nc[i1];
                         if (!l.NC1_LS.Allows(nc1)) continue;
-                        for (std::uint32_t nc2 : nc) {
+                        for (std::size_t i2 = 0; i2 < nc.size(); ++i2) {
+                            const std::uint32_t nc2 = nc[i2];
                             if (!l.NC2_LS.Allows(nc2)) continue;
                             const Plan plan{n31, n2hs, n2ls, n1, nc1, nc2};
-                            const Rational e1 = abs(V / (n1 * nc1) - F1) / F1;
-                            const Rational e2 = abs(V / (n1 * nc2) - F2) / F2;
-                            Ranked p{e1 > e2 ? e1 : e2, V, abs(V - r.vcoMid), plan};
+                            const Rational& worse = e1[i1] > e2[i2] ? e1[i1] : e2[i2];
+                            Ranked p{worse, V, dist, plan};
                             if (maxError && p.error > *maxError) continue;
                             if (best.size() < count) {
                                 best.push(p);
