@@ -110,13 +110,13 @@ bool HasUnitLetter(std::string_view text) {
 
 std::string WhereItem::Text() const {
     auto shown = [&](const std::string& v) { return frequency ? v + "Hz" : v; };
-    std::string spec;
+    std::string text;
     if (!values.empty()) {
-        for (std::size_t i = 0; i < values.size(); ++i) spec += (i ? "," : "") + shown(values[i]);
+        for (std::size_t i = 0; i < values.size(); ++i) text += (i ? "," : "") + shown(values[i]);
     } else {
-        spec = (low ? shown(*low) : "") + ".." + (high ? shown(*high) : "");
+        text = (low ? shown(*low) : "") + ".." + (high ? shown(*high) : "");
     }
-    return name + "=" + spec;
+    return name + "=" + text;
 }
 
 std::string WhereText(const std::vector<WhereItem>& items) {
@@ -125,21 +125,21 @@ std::string WhereText(const std::vector<WhereItem>& items) {
     return line;
 }
 
-WhereReading ReadWhere(const std::vector<std::string>& specs) {
+WhereReading ReadWhere(const std::vector<std::string>& constraints) {
     WhereReading r;
     // What each name was first limited by, for the message when later ones
     // leave nothing.
     std::string firstOf[8];
-    for (const std::string& spec : specs) {
-        const std::string shown = Printable(spec, 60);
+    for (const std::string& constraint : constraints) {
+        const std::string shown = Printable(constraint, 60);
         auto fail = [&](const std::string& what) {
             r.error = shown + ": " + what;
             return r;
         };
-        const std::size_t eq = spec.find('=');
+        const std::size_t eq = constraint.find('=');
         if (eq == std::string::npos) return fail("needs NAME=VALUE, a range LOW..HIGH or a list A,B,C");
-        const std::string_view nameText = std::string_view(spec).substr(0, eq);
-        const std::string_view value = std::string_view(spec).substr(eq + 1);
+        const std::string_view nameText = std::string_view(constraint).substr(0, eq);
+        const std::string_view value = std::string_view(constraint).substr(eq + 1);
         const NameInfo* info = nullptr;
         for (const NameInfo& n : kNames) {
             if (SameBlind(nameText, n.text)) info = &n;

@@ -37,7 +37,7 @@ struct WhereReading {
     std::string error;  // when not ok: "N1_HS=12: N1_HS is 4 to 11", the text shown safely
 };
 
-WhereReading ReadWhere(const std::vector<std::string>& specs);
+WhereReading ReadWhere(const std::vector<std::string>& constraints);
 
 // The constraints as one line of text: "N1_HS=5 NC1_LS=2..".
 std::string WhereText(const std::vector<WhereItem>& items);

@@ -139,11 +139,11 @@ const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_
         if (limits.is_object()) {
             for (const auto& [name, text] : limits.items()) {
                 if (!text.is_string() || text.get<std::string>().empty()) continue;
-                const std::string spec = name + "=" + text.get<std::string>();
-                const report::WhereReading r = report::ReadWhere({spec});
+                const std::string constraint = name + "=" + text.get<std::string>();
+                const report::WhereReading r = report::ReadWhere({constraint});
                 if (r.ok) {
                     fields["where:" + name] = {{"ok", true}};
-                    where.push_back(spec);
+                    where.push_back(constraint);
                 } else {
                     fields["where:" + name] = {{"ok", false}, {"error", r.error}};
                     readable = false;
