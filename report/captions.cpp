@@ -7,7 +7,7 @@ namespace report {
 
 std::string SummaryCaption(const PlanReport& r) {
     const auto& e = r.exact;
-    if (e.exactPlans == 0) return "No exact plan: " + NoPlanText(e.reason) + ".";
+    if (e.exactPlans == 0) return "N" + NoPlanSentence(r).substr(1) + ".";
     auto plural = [](std::uint64_t n, const char* one, const char* many) {
         return Grouped(n) + " " + (n == 1 ? one : many);
     };

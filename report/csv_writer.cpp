@@ -43,7 +43,7 @@ void WriteCsv(const PlanReport& r, Output& out) {
         if (r.near.empty())
             list = (q.maxError ? "; no plan within " + q.maxErrorPpb + " ppb" : std::string("; no plan at all")) +
                    ": the CSV lists none";
-        ReportError("no exact plan: " + NoPlanText(r.exact.reason) + list);
+        ReportError(NoPlanSentence(r) + list);
     }
     if (!r.nearListed) {
         out << kExactHeader;
@@ -67,7 +67,7 @@ void StreamCsv(const PlanRequest& q, Output& out) {
     PlanValueText values(q.FIN);
     out << kExactHeader;
     std::uint64_t rank = 0;
-    search::ForEachExactPlan(q.F1, q.F2, q.FIN, [&](const search::Plan& p) {
+    search::ForEachExactPlan(q.F1, q.F2, q.FIN, q.limits, [&](const search::Plan& p) {
         PutPlan(out, ++rank, p, values);
         out.Put('\n');
         return !out.Failed();

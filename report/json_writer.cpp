@@ -84,9 +84,27 @@ void WriteJson(const PlanReport& r, Output& out) {
     j.Member("F1", ExactText(q.F1));
     j.Member("F2", ExactText(q.F2));
     j.Member("FIN", ExactText(q.FIN));
+    if (!q.where.empty()) {
+        // The constraints as read: dividers as numbers, frequencies as exact
+        // strings in hertz; a range's open end is null.
+        j.List("where", q.where.size(), [&](std::size_t i) {
+            const WhereItem& w = q.where[i];
+            auto value = [&](const std::string& v) { return w.frequency ? json(v) : json(std::stoull(v)); };
+            json item{{"name", w.name}};
+            if (!w.values.empty()) {
+                json values = json::array();
+                for (const std::string& v : w.values) values.push_back(value(v));
+                item["values"] = values;
+            } else {
+                item["low"] = w.low ? value(*w.low) : json(nullptr);
+                item["high"] = w.high ? value(*w.high) : json(nullptr);
+            }
+            return item;
+        });
+    }
     j.Member("exact_plans", e.exactPlans);
     j.Member("output_settings_count", e.outputSettingsCount);
-    j.Member("no_plan_reason", e.exactPlans > 0 ? json(nullptr) : json(NoPlanText(e.reason)));
+    j.Member("no_plan_reason", e.exactPlans > 0 ? json(nullptr) : json(q.where.empty() ? NoPlanText(e.reason) : NoPlanSentence(r)));
 
     j.List("output_settings", e.outputSettings.size(), [&](std::size_t i) {
         const auto& s = e.outputSettings[i];

@@ -29,7 +29,7 @@ void SearchNearest(PlanReport& report) {
     const PlanRequest& q = report.request;
     report.nearListed = q.near || report.exact.exactPlans == 0;
     if (!report.nearListed) return;
-    report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError, report.exact);
+    report.near = search::FindNearestPlans(q.F1, q.F2, q.FIN, q.best, q.maxError, report.exact, q.limits);
     std::vector<search::Rational> errors;
     for (const auto& n : report.near) errors.push_back(n.error);
     report.nearDecimals = PpbDecimals(errors);
@@ -64,6 +64,12 @@ PlanRequest ReadPlanRequest(const PlanArguments& a) {
         // point, an exponent and its sign, so cutting it would only change it.
         q.maxErrorPpb = Printable(*a.maxError, a.maxError->size());
     }
+    if (!a.where.empty()) {
+        WhereReading w = ReadWhere(a.where);
+        if (!w.ok) throw UsageError("--where", w.error);
+        q.limits = std::move(w.limits);
+        q.where = std::move(w.items);
+    }
     q.registers = a.registers;
     if (a.pick) {
         if (!a.registers) throw UsageError("--pick", "chooses the plan for --registers; give --registers too");
@@ -89,6 +95,11 @@ std::string NoPlanText(search::NoPlanReason reason) {
     return "";
 }
 
+std::string NoPlanSentence(const PlanReport& report) {
+    if (!report.request.where.empty()) return "no exact plan meets --where " + WhereText(report.request.where);
+    return "no exact plan: " + NoPlanText(report.exact.reason);
+}
+
 void PickPlan(PlanReport& report, std::size_t pick) {
     // --pick counts in the list shown last: the nearest plans when they are
     // listed, otherwise the best exact plans.
@@ -110,7 +121,7 @@ void PickPlan(PlanReport& report, std::size_t pick) {
 PlanReport SearchPlans(const PlanRequest& q) {
     PlanReport report;
     report.request = q;
-    report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, q.best, q.all ? SIZE_MAX : q.best);
+    report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, q.best, q.all ? SIZE_MAX : q.best, q.limits);
     SearchNearest(report);
     if (q.registers) PickPlan(report, q.pick);
     return report;
@@ -124,7 +135,7 @@ bool WritePlanReport(const PlanArguments& arguments, Output& out) {
     if (q.format == Format::Csv && q.all && !q.near) {
         // Count first (fast, nothing listed): with no exact plan the CSV
         // holds the nearest plans instead, under their own header.
-        report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, 0, 0);
+        report.exact = search::FindExactPlans(q.F1, q.F2, q.FIN, 0, 0, q.limits);
         if (report.exact.exactPlans > 0) {
             NoticeUnusedBound(q, true);
             StreamCsv(q, out);

@@ -13,6 +13,7 @@
 #include "search/chip.h"
 #include "search/exact_search.h"
 #include "search/near_search.h"
+#include "report/where.h"
 
 namespace report {
 
@@ -30,6 +31,7 @@ struct PlanArguments {
     std::optional<std::string> maxError;
     bool registers = false;
     std::optional<std::string> pick;
+    std::vector<std::string> where;  // --where NAME=SPEC, each as typed
 };
 
 // The arguments read.
@@ -43,6 +45,8 @@ struct PlanRequest {
     std::string maxErrorPpb;  // --max-error as the user typed it, made safe to show
     bool registers = false;
     std::size_t pick = 1;
+    search::PlanLimits limits;    // --where, all at once (none: every plan)
+    std::vector<WhereItem> where;  // --where, each as read
 };
 
 // Everything a writer shows.
@@ -87,5 +91,7 @@ void StreamCsv(const PlanRequest& request, Output& out);
 
 // Why there is no exact plan, as one sentence without the final stop.
 std::string NoPlanText(search::NoPlanReason reason);
+// "no exact plan: <why>", or with --where "no exact plan meets --where ...".
+std::string NoPlanSentence(const PlanReport& report);
 
 }  // namespace report

@@ -27,6 +27,7 @@ void WriteInputs(const PlanRequest& q, Output& out) {
     out << "F1   " << HertzAndMegahertz(q.F1) << "\n";
     out << "F2   " << HertzAndMegahertz(q.F2) << "\n";
     out << "FIN  " << HertzAndMegahertz(q.FIN) << "\n";
+    if (!q.where.empty()) out << "Only plans with " << WhereText(q.where) << "\n";
 }
 
 std::vector<std::string> PlanCells(const search::Plan& p, const search::Rational& FIN) {
@@ -110,7 +111,7 @@ void WriteRegisterListing(const PlanReport& r, Output& out) {
     const PlanRequest& q = r.request;
     if (!r.picked) {
         // Nothing to program: say why, as the report would.
-        if (r.exact.exactPlans == 0) out << "No exact plan: " << NoPlanText(r.exact.reason) << ".\n";
+        if (r.exact.exactPlans == 0) out << "N" << NoPlanSentence(r).substr(1) << ".\n";
         out << "No plan" << (q.maxError ? " within " + q.maxErrorPpb + " ppb" : "") << ": no registers to show.\n";
         return;
     }
@@ -118,6 +119,7 @@ void WriteRegisterListing(const PlanReport& r, Output& out) {
     std::vector<std::string> comments;
     comments.push_back("gpsdo-dividers plan: F1 " + ExactText(q.F1) + " Hz, F2 " + ExactText(q.F2) + " Hz, FIN " +
                        ExactText(q.FIN) + " Hz");
+    if (!q.where.empty()) comments.push_back("only plans with " + WhereText(q.where));
     if (r.pickedNear) {
         const auto& n = r.near[r.pickedRank - 1];
         comments.push_back("nearest plan " + U(r.pickedRank) + ": error " + PpbText(n.error, r.nearDecimals) +

@@ -117,13 +117,14 @@ struct Setting {
 
 class ExactSearch {
 public:
-    ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN);
+    ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits);
 
     u64 exactPlans = 0;
     u64 inWindow = 0;
     std::vector<Setting> settings;  // those with plans, in class order
 
     bool Valid(const Setting& s, u32 k, u32 h) const {
+        if (filtered_) return ValidFiltered(s, k, h);
         return k <= s.kMax && IsMultiple(k, s.d[h - kHsMin]);
     }
     // The plan after (k, h) of the same setting; false when there is none.
@@ -146,6 +147,16 @@ public:
 
 private:
     void Count(Setting& s, u64 c1, u64 v1) const;
+    // Where the limits list N31 or bound N2_LS, which the arithmetic above
+    // cannot count: each k is checked against them.
+    bool ValidFiltered(const Setting& s, u32 k, u32 h) const;
+    u32 NextFiltered(const Setting& s, u32 h, u32 from) const;  // the least valid k >= from, 0 for none
+    void CountFiltered(Setting& s) const;
+    u32 KLo(const Setting& s) const { return (nLo_ + s.q - 1) / s.q; }
+
+    PlanLimits limits_;
+    bool filtered_ = false;
+    u32 hsAllowed_ = 0;  // bit h: N2_HS = h allowed
 
     Rational F1_;
     u32 a_ = 0, b_ = 0;
@@ -153,7 +164,9 @@ private:
     u32 nLo_ = 0, nHi_ = 0;
 };
 
-ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN) : F1_(F1) {
+ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits)
+    : limits_(limits), filtered_(!limits.N2_LS.Free() || !limits.N31.only.empty()), F1_(F1) {
+    for (u32 h = kHsMin; h <= kHsMax; ++h) hsAllowed_ |= limits.N2_HS.Allows(h) ? u32{1} << h : 0;
     if (Sign(F1) <= 0 || Sign(F2) <= 0 || Sign(FIN) <= 0) return;
     const Rational ratio = F2 / F1;
     if (Num(ratio) > kLsMax || Den(ratio) > kLsMax) return;
@@ -168,13 +181,22 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
     if (Num(perFin) <= kN2Max && Den(perFin) <= kVMax) {
         u_ = ToU64(Num(perFin));
         v_ = ToU64(Den(perFin));
-        const N31Range n31 = N31Within(FIN);
-        nLo_ = n31.lo;
-        nHi_ = n31.hi;
-        inputPossible = !n31.Empty();
+        Rational f3Min{Integer(kF3MinHz)}, f3Max{Integer(kF3MaxHz)};
+        if (limits.f3Min && *limits.f3Min > f3Min) f3Min = *limits.f3Min;
+        if (limits.f3Max && *limits.f3Max < f3Max) f3Max = *limits.f3Max;
+        const N31Range n31 = f3Min <= f3Max ? N31Within(FIN, f3Min, f3Max, kN31Max) : N31Range{1, 0};
+        nLo_ = std::max(n31.lo, limits.N31.Least());
+        nHi_ = std::min(n31.hi, limits.N31.Most());
+        inputPossible = !n31.Empty() && nLo_ <= nHi_;
     }
 
-    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)};
+    Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)};
+    if (limits.vcoMin && *limits.vcoMin > vcoMin) vcoMin = *limits.vcoMin;
+    if (limits.vcoMax && *limits.vcoMax < vcoMax) vcoMax = *limits.vcoMax;
+    // The bounds on NC1_LS = a m and NC2_LS = b m as bounds on m.
+    const u64 mFloor =
+        std::max<u64>({1, (u64{limits.NC1_LS.Least()} + a_ - 1) / a_, (u64{limits.NC2_LS.Least()} + b_ - 1) / b_});
+    const u64 mCeil = std::min<u64>(limits.NC1_LS.Most() / a_, limits.NC2_LS.Most() / b_);
     const Rational twiceMid{Integer(2 * kVcoMidHz)};
     constexpr u64 kMLimit = u64{kLsMax} * 2;
     constexpr u64 kTLimit = u64{kLsMax} * 8;
@@ -188,8 +210,9 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
     for (u32 n1 = kHsMax; n1 >= kHsMin; --n1) {
         Range& r = ranges[n1];
         r.c = F1 * Integer(u64{n1} * a_);
-        r.mLo = CeilAtMost(vcoMin / r.c, kMLimit);
-        r.mHi = std::min(FloorAtMost(vcoMax / r.c, kMLimit), mCap);
+        if (!limits.N1_HS.Allows(n1) || vcoMin > vcoMax) continue;  // mLo > mHi: none
+        r.mLo = std::max(CeilAtMost(vcoMin / r.c, kMLimit), mFloor);
+        r.mHi = std::min({FloorAtMost(vcoMax / r.c, kMLimit), mCap, mCeil});
         if (r.mLo <= r.mHi) upTo += (r.mHi - r.mLo) / 2 + 2;
     }
     if (inputPossible) settings.reserve(upTo);
@@ -203,6 +226,9 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
         ms.clear();
         if (mOneWorks && r.mLo <= 1 && 1 <= r.mHi) ms.push_back(1);
         for (u64 m = std::max<u64>(2, r.mLo + (r.mLo & 1)); m <= r.mHi; m += 2) ms.push_back(static_cast<u32>(m));
+        if (!limits.NC1_LS.only.empty() || !limits.NC2_LS.only.empty()) {
+            std::erase_if(ms, [&](u32 m) { return !limits.NC1_LS.Allows(a_ * m) || !limits.NC2_LS.Allows(b_ * m); });
+        }
         inWindow += ms.size();
         if (!inputPossible || ms.empty()) continue;
 
@@ -286,12 +312,23 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     s.p = static_cast<u32>(p);
     s.q = q32;
     s.kMax = kMax;
+    // Where the limits cannot refuse any k of this setting, the plain
+    // count: N2_LS = k p / h lies between kLo p / 11 and kMax p / 4.
+    if (filtered_ && (!limits_.N31.only.empty() || !limits_.N2_LS.only.empty() ||
+                      u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
+                      u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin)) {
+        CountFiltered(s);
+        return;
+    }
     u32 plans = 0;
     u32 k0 = std::numeric_limits<u32>::max();
     u32 h0 = 0;
     // h from 11 down, each a constant, so that p mod 2h costs no division.
+    // An N2_HS the limits refuse has d = 0, which counts nothing (DivSmall
+    // by 0 is 0).
+    const u32 allowed = hsAllowed_;
     auto one = [&]<u32 h>() {
-        const u32 d = kSmall.d[h][s.p % (2 * h)];
+        const u32 d = (allowed >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
         const u32 n = DivSmall(kMax, d) - DivSmall(kLo - 1, d);
         if (n == 0) return;
@@ -320,8 +357,9 @@ bool ExactSearch::Advance(const Setting& s, u32& k, u32& h) const {
     u32 next = std::numeric_limits<u32>::max();
     for (u32 hh = kHsMin; hh <= kHsMax; ++hh) {
         const u32 d = s.d[hh - kHsMin];
-        const u32 candidate = (DivSmall(k, d) + 1) * d;
-        if (candidate < next && candidate <= s.kMax) {
+        if (d == 0) continue;  // an N2_HS the limits refuse
+        const u32 candidate = filtered_ ? NextFiltered(s, hh, k + 1) : (DivSmall(k, d) + 1) * d;
+        if (candidate != 0 && candidate < next && candidate <= s.kMax) {
             next = candidate;
         }
     }
@@ -334,6 +372,143 @@ bool ExactSearch::Advance(const Setting& s, u32& k, u32& h) const {
         }
     }
     return false;  // not reached: `next` is valid for some h
+}
+
+bool ExactSearch::ValidFiltered(const Setting& s, u32 k, u32 h) const {
+    const u32 d = s.d[h - kHsMin];
+    if (k > s.kMax || d == 0 || k % d != 0) return false;
+    return limits_.N31.Allows(k * s.q) && limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h));
+}
+
+u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
+    const u64 d = s.d[h - kHsMin];
+    if (d == 0) return 0;
+    // N2_LS = k p / h within its bounds: k from ceil(lo h / p) to floor(hi h / p).
+    u64 lo = std::max<u64>({from, KLo(s), (u64{limits_.N2_LS.lo} * h + s.p - 1) / s.p});
+    const u64 hi = std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p);
+    if (lo > hi) return 0;
+    if (!limits_.N31.only.empty()) {
+        const auto& only = limits_.N31.only;
+        for (auto it = std::lower_bound(only.begin(), only.end(), lo * s.q); it != only.end(); ++it) {
+            if (*it > hi * s.q) break;
+            if (*it % s.q != 0) continue;
+            const u64 k = *it / s.q;
+            if (k % d == 0 && limits_.N2_LS.Allows(static_cast<u32>(k * s.p / h))) return static_cast<u32>(k);
+        }
+        return 0;
+    }
+    if (!limits_.N2_LS.only.empty()) {
+        const auto& only = limits_.N2_LS.only;
+        for (auto it = std::lower_bound(only.begin(), only.end(), (lo * s.p + h - 1) / h); it != only.end(); ++it) {
+            if (u64{*it} * h % s.p != 0) continue;
+            const u64 k = u64{*it} * h / s.p;
+            if (k > hi) break;
+            if (k % d == 0) return static_cast<u32>(k);
+        }
+        return 0;
+    }
+    const u64 k = (lo + d - 1) / d * d;
+    return k <= hi ? static_cast<u32>(k) : 0;
+}
+
+void ExactSearch::CountFiltered(Setting& s) const {
+    u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
+    const bool listed = !limits_.N31.only.empty() || !limits_.N2_LS.only.empty();
+    if (!limits_.N31.only.empty()) {
+        // Only the listed N31 that are multiples of q can be, each k once.
+        const u64 lo = u64{KLo(s)} * s.q, hi = u64{s.kMax} * s.q;
+        u32 ks[64];
+        std::size_t count = 0;
+        bool many = false;
+        for (auto it = std::lower_bound(limits_.N31.only.begin(), limits_.N31.only.end(), lo);
+             it != limits_.N31.only.end() && *it <= hi; ++it) {
+            if (*it % s.q != 0) continue;
+            if (count == std::size(ks)) {
+                many = true;
+                break;
+            }
+            ks[count++] = *it / s.q;
+        }
+        if (count == 0) return;
+        if (!many) {
+            auto one = [&]<u32 h>() {
+                const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+                s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+                if (d == 0) return;
+                for (std::size_t i = 0; i < count; ++i) {
+                    const u32 k = ks[i];
+                    if (!IsMultiple(k, d) || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
+                    ++plans;
+                    if (k < k0) {
+                        k0 = k;
+                        h0 = h;
+                    }
+                }
+            };
+            [&]<u32... I>(std::integer_sequence<u32, I...>) {
+                (one.template operator()<kHsMax - I>(), ...);
+            }(std::make_integer_sequence<u32, kHsCount>{});
+            s.plans = plans;
+            s.k0 = k0;
+            s.h0 = static_cast<std::uint8_t>(h0);
+            return;
+        }
+    }
+    if (!listed) {
+        // N2_LS bounded: k from ceil(lo h / p) to floor(hi h / p) besides
+        // kLo..kMax, each quotient from one reciprocal of p, put right by
+        // a multiplication.
+        const double inverse = 1.0 / s.p;
+        auto floorDiv = [&](u64 x) {
+            u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
+            while (t > 0 && t * s.p > x) --t;
+            while ((t + 1) * s.p <= x) ++t;
+            return t;
+        };
+        const u64 kLo = KLo(s);
+        // h from 11 down, each a constant (as in Count).
+        auto one = [&]<u32 h>() {
+            const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+            if (d == 0) return;
+            const u64 lo = std::max<u64>(kLo, limits_.N2_LS.lo == 0 ? 0 : floorDiv(u64{limits_.N2_LS.lo} * h + s.p - 1));
+            const u64 hi = std::min<u64>(s.kMax, floorDiv(u64{limits_.N2_LS.hi} * h));
+            if (lo > hi) return;
+            const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
+            if (first > hi) return;
+            plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
+            if (first < k0) {
+                k0 = first;
+                h0 = h;
+            }
+        };
+        [&]<u32... I>(std::integer_sequence<u32, I...>) {
+            (one.template operator()<kHsMax - I>(), ...);
+        }(std::make_integer_sequence<u32, kHsCount>{});
+        s.plans = plans;
+        s.k0 = k0;
+        s.h0 = static_cast<std::uint8_t>(h0);
+        return;
+    }
+    for (u32 h = kHsMax; h >= kHsMin; --h) {
+        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+        const u32 first = NextFiltered(s, h, 0);
+        if (first == 0) continue;
+        if (first < k0) {
+            k0 = first;
+            h0 = h;
+        }
+        if (listed) {
+            for (u32 k = first; k != 0; k = NextFiltered(s, h, k + 1)) ++plans;
+        } else {  // multiples of d from first to the last within the bounds
+            const u32 last = static_cast<u32>(std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p));
+            plans += (last - first) / d + 1;
+        }
+    }
+    s.plans = plans;
+    s.k0 = k0;
+    s.h0 = static_cast<std::uint8_t>(h0);
 }
 
 RankedOutputSetting ExactSearch::Ranked(const Setting& s) const {
@@ -407,7 +582,12 @@ private:
 
 ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                  std::size_t bestPlans, std::size_t bestOutputSettings) {
-    const ExactSearch search(F1, F2, FIN);
+    return FindExactPlans(F1, F2, FIN, bestPlans, bestOutputSettings, PlanLimits{});
+}
+
+ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                 std::size_t bestPlans, std::size_t bestOutputSettings, const PlanLimits& limits) {
+    const ExactSearch search(F1, F2, FIN, limits);
     ExactSearchResult result;
     result.exactPlans = search.exactPlans;
     result.outputSettingsCount = search.settings.size();
@@ -453,7 +633,12 @@ ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const R
 
 void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN,
                       const std::function<bool(const Plan&)>& take) {
-    const ExactSearch search(F1, F2, FIN);
+    ForEachExactPlan(F1, F2, FIN, PlanLimits{}, take);
+}
+
+void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits,
+                      const std::function<bool(const Plan&)>& take) {
+    const ExactSearch search(F1, F2, FIN, limits);
     std::vector<u32> all(search.settings.size());
     std::iota(all.begin(), all.end(), u32{0});
     PlanMerge merge(search, all);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "search/chip.h"
+#include "search/plan_limits.h"
 
 namespace search {
 
@@ -48,9 +49,18 @@ struct ExactSearchResult {
 ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
                                  std::size_t bestPlans, std::size_t bestOutputSettings);
 
+// The same among the plans that meet `limits` (plan_limits.h): the counts,
+// the lists and the reason are those of the plans that do; an output
+// setting counts when one of its input settings does, and `plans` is how
+// many do.
+ExactSearchResult FindExactPlans(const Rational& F1, const Rational& F2, const Rational& FIN,
+                                 std::size_t bestPlans, std::size_t bestOutputSettings, const PlanLimits& limits);
+
 // Every exact plan, best first, handed one at a time to `take`, which returns
 // false to stop. Memory does not grow with the number of plans.
 void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN,
+                      const std::function<bool(const Plan&)>& take);
+void ForEachExactPlan(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits,
                       const std::function<bool(const Plan&)>& take);
 
 }  // namespace search

@@ -32,6 +32,10 @@ struct DividerLimit {
         return it != only.end() && *it == value;
     }
     bool Free() const { return lo == 0 && hi == std::numeric_limits<std::uint32_t>::max() && only.empty(); }
+    // The least and the largest value it allows, the list's ends included
+    // (Least() > Most() when it allows none).
+    std::uint32_t Least() const { return only.empty() ? lo : std::max(lo, only.front()); }
+    std::uint32_t Most() const { return only.empty() ? hi : std::min(hi, only.back()); }
 };
 
 struct PlanLimits {

@@ -22,6 +22,7 @@
 #include "report/numbers.h"
 #include "report/output.h"
 #include "report/plan_report.h"
+#include "report/where.h"
 #include "search/chip.h"
 #include "search/frequency_text.h"
 #include "search/plan_check.h"
@@ -104,15 +105,18 @@ const char* Failure(const std::string& what) { return Reply(json{{"ok", false}, 
 
 extern "C" {
 
-// The three fields of the planner: each read as the command line reads it,
-// and when all three can be read, the report.
+// The three fields of the planner and those of its "Only plans with"
+// section: each read as the command line reads it, and when all can be
+// read, the report. The limits come as one JSON object of texts by name
+// ({"N1_HS": "5", "VCO": "5GHz.."}), each read as --where NAME=TEXT; an
+// empty text limits nothing.
 //   {"ok": true, "fields": {...}, "json": "...", "csv": "...",
 //    "captions": {"summary", "best", "settings", "near"},
 //    "best": [{"diagram", "registers"}...], "near": [...], "about": {...}}
 // With a field that cannot be read, "ok" is false and that field has its
 // message in "error".
 const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_data, std::size_t F2_size,
-                       const char* FIN_data, std::size_t FIN_size) {
+                       const char* FIN_data, std::size_t FIN_size, const char* where_data, std::size_t where_size) {
     try {
         const std::string F1(F1_data, F1_size), F2(F2_data, F2_size), FIN(FIN_data, FIN_size);
         Readings readings;
@@ -129,10 +133,28 @@ const char* gpsdo_plan(const char* F1_data, std::size_t F1_size, const char* F2_
                 readable = false;
             }
         }
+        // The limits, each field on its own for its message, then all at once.
+        std::vector<std::string> where;
+        const json limits = json::parse(std::string(where_data, where_size), nullptr, false);
+        if (limits.is_object()) {
+            for (const auto& [name, text] : limits.items()) {
+                if (!text.is_string() || text.get<std::string>().empty()) continue;
+                const std::string constraint = name + "=" + text.get<std::string>();
+                const report::WhereReading r = report::ReadWhere({constraint});
+                if (r.ok) {
+                    fields["where:" + name] = {{"ok", true}};
+                    where.push_back(constraint);
+                } else {
+                    fields["where:" + name] = {{"ok", false}, {"error", r.error}};
+                    readable = false;
+                }
+            }
+        }
         json reply{{"ok", readable}, {"fields", fields}};
         if (!readable) return Reply(reply);
 
         report::PlanArguments arguments;
+        arguments.where = where;
         arguments.F1 = F1;
         arguments.F2 = F2;
         arguments.FIN = FIN;

@@ -190,6 +190,15 @@ function exactCell(text, unit) {
 // ---- the address -----------------------------------------------------------
 // #F1=125MHz&F2=10MHz&FIN=10MHz: only what would break the address is escaped.
 const planFields = ["F1", "F2", "FIN"];
+// The plan tab's limits ("Only plans with…"), each as --where NAME=TEXT, in
+// the address only when typed: #F1=10&F2=125&FIN=10&NC1_LS=2..
+const whereFields = ["N31", "N2_HS", "N2_LS", "N1_HS", "NC1_LS", "NC2_LS", "f3", "VCO"];
+
+function whereValues() {
+  const values = {};
+  for (const name of whereFields) if ($("where-" + name).value !== "") values[name] = $("where-" + name).value;
+  return values;
+}
 
 function encodeValue(text) {
   return encodeURIComponent(text).replace(/%2F/gi, "/");
@@ -215,7 +224,7 @@ function readHash() {
       view = value.toLowerCase();
       continue;
     }
-    const name = [...new Set([...planFields, ...checkFields])].find((n) => n.toLowerCase() === key.toLowerCase());
+    const name = [...new Set([...planFields, ...checkFields, ...whereFields])].find((n) => n.toLowerCase() === key.toLowerCase());
     if (name) values[name] = value;
     else unknown.push(key);
   }
@@ -225,7 +234,8 @@ function readHash() {
 function hashOfFields() {
   if (currentTab === "check")
     return "#view=check&" + checkFields.map((name) => name + "=" + encodeValue($("check-" + name).value)).join("&");
-  return "#" + planFields.map((name) => name + "=" + encodeValue($(name).value)).join("&");
+  const where = Object.entries(whereValues()).map(([name, text]) => "&" + name + "=" + encodeValue(text)).join("");
+  return "#" + planFields.map((name) => name + "=" + encodeValue($(name).value)).join("&") + where;
 }
 
 let unknownKeys = [];
@@ -237,6 +247,9 @@ function fillFromHash() {
     for (const name of checkFields) $("check-" + name).value = values[name] || "";
   } else {
     for (const name of planFields) $(name).value = values[name] || "";
+    for (const name of whereFields) $("where-" + name).value = values[name] || "";
+    // Limits in the address are shown; without any the section stays as it was.
+    if (whereFields.some((name) => values[name])) $("where").open = true;
   }
   return view;
 }
@@ -288,11 +301,12 @@ const pageTitle = document.title;
 
 async function runPlan() {
   const seq = ++planSeq;
-  const args = planFields.map((name) => $(name).value);
+  const inputs = planFields.map((name) => $(name).value);
+  const args = [...inputs, JSON.stringify(whereValues())];
   // The inputs in the title too, for the history list and the tabs.
-  document.title = args.every((a) => a.trim() === "") ? pageTitle
+  document.title = inputs.every((a) => a.trim() === "") ? pageTitle
     : args[0].trim() + ", " + args[1].trim() + " from " + args[2].trim() + " · gpsdo-dividers";
-  if (args.every((a) => a.trim() === "")) {
+  if (inputs.every((a) => a.trim() === "")) {
     clearPlan();
     markStale(false);
     setStatus("Type F1, F2 and FIN to see the plans.");
@@ -342,6 +356,10 @@ function clearPlan() {
     $(name + "-error").textContent = "";
     $(name).removeAttribute("aria-invalid");
   }
+  for (const name of whereFields) {
+    $("where-" + name + "-error").textContent = "";
+    $("where-" + name).removeAttribute("aria-invalid");
+  }
 }
 
 function showFields(fields) {
@@ -362,6 +380,18 @@ function showFields(fields) {
       error.textContent = asTyped(f.error);
     }
   }
+  for (const name of whereFields) {
+    const f = fields["where:" + name];
+    const input = $("where-" + name);
+    const error = $("where-" + name + "-error");
+    error.textContent = "";
+    if (f && !f.ok) {
+      input.setAttribute("aria-invalid", "true");
+      error.textContent = asTyped(f.error);
+    } else {
+      input.removeAttribute("aria-invalid");
+    }
+  }
 }
 
 function showPlan(result, args) {
@@ -376,7 +406,9 @@ function showPlan(result, args) {
       return;
     }
     const empty = planFields.filter((name) => $(name).value.trim() === "");
-    const unreadable = planFields.filter((name) => !reply.fields[name].ok && !empty.includes(name));
+    const unreadable = planFields.filter((name) => !reply.fields[name].ok && !empty.includes(name))
+      .concat(whereFields.filter((name) => reply.fields["where:" + name] && !reply.fields["where:" + name].ok));
+    if (unreadable.some((name) => whereFields.includes(name))) $("where").open = true;
     setStatus(unreadable.length ? listText(unreadable) + ": cannot be read, see the message under it."
                                 : "Type " + listText(empty) + " to see the plans.");
     return;
@@ -393,7 +425,8 @@ function showPlan(result, args) {
   showBest(report, reply.captions);
   showNear(report, reply.captions);
   showSettings(report, reply.captions);
-  $("download-command").textContent = "gpsdo-dividers plan " + args.map(shellWord).join(" ");
+  const where = Object.entries(JSON.parse(args[3])).map(([name, text]) => " --where " + shellWord(name + "=" + text));
+  $("download-command").textContent = "gpsdo-dividers plan " + args.slice(0, 3).map(shellWord).join(" ") + where.join("");
   $("results").hidden = false;
   updateScrollHints();
   const first = report.best.length ? {list: "best", rank: 1} : report.near && report.near.length ? {list: "near", rank: 1} : null;
@@ -687,13 +720,14 @@ function download(text, name, type) {
 // cut to what a file name on any system can hold ("200/3" as "200_3").
 function downloadName(args, extension) {
   const part = (text) => text.trim().replace(/[^A-Za-z0-9.+-]+/g, "_").slice(0, 40) || "_";
-  return "gpsdo-dividers-plan-" + args.map(part).join("-") + "." + extension;
+  return "gpsdo-dividers-plan-" + args.slice(0, 3).map(part).join("-") + "." + extension;
 }
 
 // Only the report of the fields as they are now: never one left from before.
 function currentPlan() {
   if (!lastPlan || document.body.dataset.state === "searching") return null;
-  return planFields.every((name, i) => $(name).value === lastPlan.args[i]) ? lastPlan : null;
+  return planFields.every((name, i) => $(name).value === lastPlan.args[i]) &&
+    JSON.stringify(whereValues()) === lastPlan.args[3] ? lastPlan : null;
 }
 
 $("download-json").addEventListener("click", () => {
@@ -884,12 +918,12 @@ for (const t of tabs) {
 }
 
 // ---- start -----------------------------------------------------------------
-for (const name of planFields) {
-  const input = $(name);
+for (const input of [...planFields.map((name) => $(name)), ...whereFields.map((name) => $("where-" + name))]) {
   input.addEventListener("input", () => { updateAddress(); runPlan(); });
   input.addEventListener("change", () => { editing = false; });
 }
 $("plan-form").addEventListener("submit", (e) => { e.preventDefault(); editing = false; });
+$("where-form").addEventListener("submit", (e) => { e.preventDefault(); editing = false; });
 
 // What the address says: the tab, its fields, and for the plan tab its plans.
 function followAddress() {

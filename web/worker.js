@@ -15,7 +15,7 @@ let notes = [];
 const queue = [];
 
 const functions = {
-  plan: ["gpsdo_plan", 3],
+  plan: ["gpsdo_plan", 4],
   check: ["gpsdo_check", 7],
 };
 

@@ -27,6 +27,41 @@ void BM_CountAndRankOneKilohertz(benchmark::State& state) {
 }
 BENCHMARK(BM_CountAndRankOneKilohertz)->Unit(benchmark::kMillisecond);
 
+// The 1 kHz case under limits (plan --where), next to its run without:
+// range(0) 0 none (the limits overload), 1 NC1_LS and NC2_LS 2..,
+// 2 N1_HS=11, 3 VCO 5.3..5.5 GHz, 4 N2_LS ..100000 (each k checked),
+// 5 N31 listed, 6 every divider but NC2_LS fixed.
+search::PlanLimits OneKilohertzLimits(std::int64_t which) {
+    search::PlanLimits l;
+    switch (which) {
+        case 1: l.NC1_LS.lo = 2; l.NC2_LS.lo = 2; break;
+        case 2: l.N1_HS.only = {11}; break;
+        case 3:
+            l.vcoMin = search::Rational(search::Integer(5'300'000'000u));
+            l.vcoMax = search::Rational(search::Integer(5'500'000'000u));
+            break;
+        case 4: l.N2_LS.hi = 100'000; break;
+        case 5: l.N31.only = {5, 10, 25, 50, 100, 500, 1000, 5000}; break;
+        case 6:
+            l.N31.only = {5};
+            l.N2_HS.only = {11};
+            l.N2_LS.only = {250};
+            l.N1_HS.only = {11};
+            l.NC1_LS.only = {500};
+            break;
+        default: break;
+    }
+    return l;
+}
+void BM_CountAndRankOneKilohertzLimited(benchmark::State& state) {
+    const search::PlanLimits limits = OneKilohertzLimits(state.range(0));
+    for (auto _ : state) {
+        auto result = FindExactPlans(kOneKilohertz, kOneKilohertz, kTenMegahertz, 10, 10, limits);
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(BM_CountAndRankOneKilohertzLimited)->ArgName("limits")->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+
 // The same, listing every output setting that has an input setting.
 void BM_EveryOutputSettingOneKilohertz(benchmark::State& state) {
     for (auto _ : state) {

@@ -6,6 +6,9 @@
 
 #include "search/frequency_text.h"
 #include "search/near_search.h"
+#include "search/plan_limits.h"
+
+#include <initializer_list>
 
 namespace {
 
@@ -206,5 +209,72 @@ void BM_Limits_N1_HS_5_NC2_LS_to_1000000_1000Hz_1000_0001Hz_10MHz(benchmark::Sta
     NearestWithin(state, limits);
 }
 BENCHMARK(BM_Limits_N1_HS_5_NC2_LS_to_1000000_1000Hz_1000_0001Hz_10MHz)->Unit(benchmark::kMillisecond);
+
+// ---- the same slow inputs with limits (plan --where) ------------------------
+// Each with a few limit sets next to its run without them: a limit only
+// narrows the search. The exact search runs first with the limits, as the
+// report runs it.
+search::DividerLimit From(std::uint32_t lo) {
+    search::DividerLimit d;
+    d.lo = lo;
+    return d;
+}
+search::DividerLimit Only(std::initializer_list<std::uint32_t> values) {
+    search::DividerLimit d;
+    d.only = values;
+    return d;
+}
+
+enum class Limits { None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2 };
+
+search::PlanLimits LimitsOf(Limits which) {
+    search::PlanLimits l;
+    switch (which) {
+        case Limits::None: break;
+        case Limits::OutputsAbove1: l.NC1_LS = From(2); l.NC2_LS = From(2); break;
+        case Limits::N1HS11: l.N1_HS = Only({11}); break;
+        case Limits::VcoBand:
+            l.vcoMin = search::Rational(search::Integer(5'300'000'000u));
+            l.vcoMax = search::Rational(search::Integer(5'500'000'000u));
+            break;
+        case Limits::InputSide:
+            l.N2_HS = Only({4, 5, 6, 7, 8});
+            l.N2_LS.hi = 100'000;
+            break;
+        case Limits::AllButNc2:  // the VCO 5.5 GHz from 10 MHz, N1_HS and NC1_LS as for 10 MHz
+            l.N31 = Only({5});
+            l.N2_HS = Only({11});
+            l.N2_LS = Only({250});
+            l.N1_HS = Only({11});
+            l.NC1_LS = Only({50});
+            break;
+    }
+    return l;
+}
+
+void NearestWithin(benchmark::State& state, const char* F1, const char* F2, const char* FIN) {
+    const search::Rational f1 = Typed(F1), f2 = Typed(F2), fin = Typed(FIN);
+    const search::PlanLimits limits = LimitsOf(static_cast<Limits>(state.range(0)));
+    for (auto _ : state) {
+        const search::ExactSearchResult exact = search::FindExactPlans(f1, f2, fin, 10, 0, limits);
+        auto plans = search::FindNearestPlans(f1, f2, fin, 10, std::nullopt, exact, limits);
+        benchmark::DoNotOptimize(plans);
+    }
+}
+// range(0): 0 none, 1 NC1_LS and NC2_LS 2.., 2 N1_HS=11, 3 VCO 5.3..5.5 GHz,
+// 4 N2_HS 4..8 and N2_LS ..100000, 5 every divider but NC2_LS (10 MHz only).
+#define LIMITED(name, F1, F2, FIN, ...)                                                          \
+    void BM_Limited_##name(benchmark::State& state) { NearestWithin(state, F1, F2, FIN); }      \
+    BENCHMARK(BM_Limited_##name)->ArgName("limits")->Args({0})->Args({1})->Args({2})->Args({3}) \
+        ->Args({4}) __VA_ARGS__->Unit(benchmark::kMillisecond)
+
+LIMITED(500Hz_416_666666666667Hz_1046528GHz, "500Hz", "416.666666666667Hz", "1046528000000Hz", );
+LIMITED(500Hz_423_076923076923Hz_10MHz, "500Hz", "423.076923076923Hz", "10MHz", ->Args({5}));
+LIMITED(10MHz_131_3252274191307935195047Hz_17026842843Hz, "10MHz", "131.3252274191307935195047Hz",
+        "17026842843Hz", );
+LIMITED(1000Hz_1000_0001Hz_1046_6GHz, "1000Hz", "1000.0001Hz", "1046600000000Hz", );
+LIMITED(450Hz_190MHz_1085749510Hz, "450Hz", "190000000Hz", "1085749510Hz", );
+LIMITED(1000Hz_428_571428571429Hz_10MHz, "1000Hz", "428.571428571429Hz", "10MHz", ->Args({5}));
+LIMITED(10MHz_100MHz_10MHz, "10MHz", "100MHz", "10MHz", ->Args({5}));
 
 }  // namespace

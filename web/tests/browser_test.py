@@ -330,6 +330,74 @@ class PageTest(unittest.TestCase):
         self.assertEqual(self.text("status"), "Type F2 and FIN to see the plans.")
         self.assertFalse(self.visible("results"))
 
+    # -- "Only plans with…": the limits of plan --where --
+    WHERE_CASES = [
+        # exact plans that meet them
+        ("125MHz", "10MHz", "10MHz", {"NC1_LS": "2..", "VCO": "..5.3GHz"}),
+        ("1kHz", "1kHz", "10MHz", {"N31": "..100", "N1_HS": "5,7", "f3": "100kHz.."}),
+        # none exact: the nearest plans that meet them
+        ("126MHz", "10MHz", "10MHz", {"N31": "5", "N2_HS": "10", "N2_LS": "250", "N1_HS": "5", "NC2_LS": "100"}),
+    ]
+
+    def set_where(self, values):
+        """Sets every field of the limits (those not given empty) and waits for the plans."""
+        self.js("""
+            const values = arguments[0];
+            for (const input of document.querySelectorAll('#where-form input'))
+              input.value = values[input.name] || '';
+            document.getElementById('where-N31').dispatchEvent(new Event('input'));""", values)
+        self.wait_done()
+
+    def test_only_plans_with_gives_the_command_lines_plans(self):
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        self.assertFalse(self.js("return document.getElementById('where').open"), "closed by default")
+        for F1, F2, FIN, where in self.WHERE_CASES:
+            with self.subTest(F1=F1, F2=F2, FIN=FIN, where=where):
+                self.set_fields(F1, F2, FIN)
+                self.set_where(where)
+                words = [w for name, text in where.items() for w in ("--where", f"{name}={text}")]
+                result = run_program("plan", F1, F2, FIN, "--format", "json", *words)
+                self.assertIn(result.returncode, (0, 1), result.stderr)
+                want = json.loads(result.stdout)
+                status = self.text("status")
+                if want["exact_plans"] > 0:
+                    self.assertIn(f"{want['exact_plans']:,} exact plan", status)
+                    self.assertEqual(self.table("best-table"), self.expected_rows(want["best"]))
+                else:
+                    self.assertIn("N" + want["no_plan_reason"][1:] + ".", status)
+                    self.assertEqual(self.table("near-table"),
+                                     self.expected_rows(want["near"], ("error_ppb", "F1_actual", "F2_actual")))
+                # The JSON download is what the command line prints.
+                self.assertEqual(self.js("return lastPlan.reply.json").encode(), result.stdout)
+                # Kept in the address, and read back from it.
+                url = self.driver.current_url
+                self.open(url[url.index("#"):])
+                self.assertTrue(self.js("return document.getElementById('where').open"))
+                self.assertEqual(self.js("return lastPlan.reply.json").encode(), result.stdout)
+        self.set_where({})
+        self.assertNotIn("N31", self.driver.current_url)
+
+    def test_only_plans_with_by_keyboard_and_its_messages(self):
+        self.open(hash_of("125MHz", "10MHz", "10MHz"))
+        summary = self.driver.find_element(By.CSS_SELECTOR, "#where summary")
+        summary.send_keys(Keys.ENTER)
+        WebDriverWait(self.driver, 10).until(lambda d: d.execute_script("return document.getElementById('where').open"))
+        field = self.driver.find_element(By.ID, "where-N1_HS")
+        field.send_keys("12")
+        self.wait_done()
+        message = run_program("plan", "125MHz", "10MHz", "10MHz", "--where", "N1_HS=12").stderr.decode().strip()
+        self.assertEqual(self.text("where-N1_HS-error"), message[len("gpsdo-dividers: --where: "):])
+        self.assertEqual(field.get_attribute("aria-invalid"), "true")
+        self.assertEqual(self.text("status"), "N1_HS: cannot be read, see the message under it.")
+        # What is typed is shown as text, never read as markup.
+        self.set_where({"VCO": "<img src=x onerror=alert(1)>GHz"})
+        self.assertIn("<img", self.text("where-VCO-error"))
+        self.assertIsNone(self.js("return document.querySelector('#where img, #status img')"))
+        self.set_where({"f3": "5MHz"})
+        self.assertEqual(self.text("where-f3-error"), "f3=5MHz: f3 is 2 kHz to 2 MHz")
+        self.set_where({})
+        self.assertTrue(self.visible("results"))
+
     def test_downloads_are_what_the_command_line_prints(self):
         self.open()
         for name, F1, F2, FIN in self.PAIRS:

@@ -1,0 +1,481 @@
+// Limits on the plans: the exact and the nearest-plan searches, each given a
+// table of limit sets, against a plain enumeration of every plan that keeps
+// those meeting the limits.
+#include "search/exact_search.h"
+#include "search/near_search.h"
+#include "search/plan_limits.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <queue>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "search/frequency_text.h"
+
+namespace search {
+namespace {
+
+constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
+
+Rational Hz(const char* text) { return RationalFromText(text); }
+Rational MHz(const char* text) { return Hz(text) * 1'000'000; }
+
+std::string Show(const Plan& p) {
+    return "N31 " + std::to_string(p.N31) + " N2_HS " + std::to_string(p.N2_HS) + " N2_LS " +
+           std::to_string(p.N2_LS) + " N1_HS " + std::to_string(p.N1_HS) + " NC1_LS " + std::to_string(p.NC1_LS) +
+           " NC2_LS " + std::to_string(p.NC2_LS);
+}
+bool Same(const Plan& a, const Plan& b) {
+    return std::tie(a.N31, a.N2_HS, a.N2_LS, a.N1_HS, a.NC1_LS, a.NC2_LS) ==
+           std::tie(b.N31, b.N2_HS, b.N2_LS, b.N1_HS, b.NC1_LS, b.NC2_LS);
+}
+
+DividerLimit Between(std::uint32_t lo, std::uint32_t hi) {
+    DividerLimit d;
+    d.lo = lo;
+    d.hi = hi;
+    return d;
+}
+DividerLimit AtLeast(std::uint32_t lo) { return Between(lo, std::numeric_limits<std::uint32_t>::max()); }
+DividerLimit AtMost(std::uint32_t hi) { return Between(0, hi); }
+DividerLimit Only(std::vector<std::uint32_t> values) {
+    DividerLimit d;
+    std::sort(values.begin(), values.end());
+    d.only = values;
+    return d;
+}
+
+struct LimitCase {
+    const char* what;
+    PlanLimits limits;
+};
+
+// Limit sets for the chip's ranges, each binding somewhere in the pairs below.
+std::vector<LimitCase> ChipLimitSets() {
+    std::vector<LimitCase> sets;
+    auto add = [&](const char* what, auto&& set) {
+        PlanLimits l;
+        set(l);
+        sets.push_back({what, l});
+    };
+    add("none", [](PlanLimits&) {});
+    add("N1_HS 5", [](PlanLimits& l) { l.N1_HS = Only({5}); });
+    add("N1_HS 4 or 7", [](PlanLimits& l) { l.N1_HS = Only({4, 7}); });
+    add("N1_HS 6..9", [](PlanLimits& l) { l.N1_HS = Between(6, 9); });
+    add("output dividers above 1", [](PlanLimits& l) {
+        l.NC1_LS = AtLeast(2);
+        l.NC2_LS = AtLeast(2);
+    });
+    add("NC1_LS up to 20, NC2_LS from 8", [](PlanLimits& l) {
+        l.NC1_LS = AtMost(20);
+        l.NC2_LS = AtLeast(8);
+    });
+    add("NC2_LS listed", [](PlanLimits& l) { l.NC2_LS = Only({1, 4, 10, 40, 60, 100, 2000}); });
+    add("VCO 5 to 5.3 GHz", [](PlanLimits& l) {
+        l.vcoMin = Rational(Integer(5'000'000'000u));
+        l.vcoMax = Rational(Integer(5'300'000'000u));
+    });
+    add("VCO from 5.5 GHz", [](PlanLimits& l) { l.vcoMin = Rational(Integer(5'500'000'000u)); });
+    add("f3 from 1 MHz", [](PlanLimits& l) { l.f3Min = Rational(1'000'000); });
+    add("f3 up to 20000/3 Hz", [](PlanLimits& l) { l.f3Max = Rational(20'000, 3); });
+    add("N31 3..40", [](PlanLimits& l) { l.N31 = Between(3, 40); });
+    add("N31 listed", [](PlanLimits& l) { l.N31 = Only({1, 2, 5, 10, 16, 50, 125, 1000}); });
+    add("N2_HS 5 or 9", [](PlanLimits& l) { l.N2_HS = Only({5, 9}); });
+    add("N2_LS 100..600", [](PlanLimits& l) { l.N2_LS = Between(100, 600); });
+    add("N2_LS listed", [](PlanLimits& l) {
+        std::vector<std::uint32_t> v;
+        for (std::uint32_t x = 96; x <= 4000; x += 24) v.push_back(x);
+        v.push_back(150'000);
+        l.N2_LS = Only(v);
+    });
+    add("N31 and N2_LS listed, N2_HS 8..11", [](PlanLimits& l) {
+        l.N31 = Only({1, 2, 4, 5, 8, 25, 40, 100, 400});
+        l.N2_LS = Only({50, 62, 100, 126, 250, 500, 1000, 2000, 10000});
+        l.N2_HS = Between(8, 11);
+    });
+    add("all but NC2_LS fixed", [](PlanLimits& l) {
+        l.N31 = Only({2});
+        l.N2_HS = Only({10});
+        l.N2_LS = Only({100});
+        l.N1_HS = Only({5});
+        l.NC1_LS = Only({10});
+    });
+    add("nothing: NC1_LS 3", [](PlanLimits& l) { l.NC1_LS = Only({3}); });
+    return sets;
+}
+
+// ---- the exact plans ------------------------------------------------------------
+// Every exact plan on the chip's ranges by trying the dividers, then those
+// that meet the limits, ranked as defined: f3 highest, N1_HS highest, the
+// VCO nearest the middle, N2_HS highest, the lower VCO.
+struct BruteOutput {
+    std::uint32_t n1, nc1, nc2;
+    Rational vco, distance;
+    std::uint64_t plans = 0;
+    std::optional<Plan> best;
+};
+struct BruteExact {
+    std::vector<BruteOutput> outputs;  // those in the window that meet the limits
+    std::vector<Plan> plans;
+    std::vector<std::size_t> ranked;
+};
+
+bool OutputLs(const Rational& x) {
+    if (Den(x) != 1) return false;
+    const Integer& n = Num(x);
+    return n == 1 || (n >= 2 && n <= kLsMax && DivisibleBy(n, 2));
+}
+
+// Every exact plan without limits, once for all the limit sets.
+struct Found {
+    Plan plan;
+    std::size_t output;
+};
+struct Unlimited {
+    std::vector<BruteOutput> outputs;
+    std::vector<Found> found;
+};
+
+Unlimited BruteUnlimited(const Rational& F1, const Rational& F2, const Rational& FIN) {
+    Unlimited r;
+    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)}, mid{Integer(kVcoMidHz)};
+    for (std::uint32_t n1 = 4; n1 <= 11; ++n1) {
+        for (std::uint32_t nc1 = 1; nc1 <= kLsMax; nc1 = nc1 == 1 ? 2 : nc1 + 2) {
+            const Rational vco = F1 * Integer(std::uint64_t{n1} * nc1);
+            if (vco > vcoMax) break;
+            if (vco < vcoMin) continue;
+            const Rational nc2 = vco / (F2 * n1);
+            if (!OutputLs(nc2)) continue;
+            const auto nc2v = static_cast<std::uint32_t>(ToU64(Num(nc2)));
+            r.outputs.push_back({n1, nc1, nc2v, vco, abs(vco - mid), 0, std::nullopt});
+        }
+    }
+    for (std::size_t o = 0; o < r.outputs.size(); ++o) {
+        const BruteOutput& out = r.outputs[o];
+        for (std::uint32_t n31 = 1; n31 <= kN31Max; ++n31) {
+            const Rational f3 = FIN / n31;
+            if (f3 > Integer(kF3MaxHz)) continue;
+            if (f3 < Integer(kF3MinHz)) break;
+            for (std::uint32_t h = 4; h <= 11; ++h) {
+                const Rational ls = out.vco / (f3 * h);
+                if (Den(ls) != 1 || Num(ls) < 2 || Num(ls) > kLsMax || !DivisibleBy(Num(ls), 2)) continue;
+                const Plan p{n31, h, static_cast<std::uint32_t>(ToU64(Num(ls))), out.n1, out.nc1, out.nc2};
+                r.found.push_back({p, o});
+            }
+        }
+    }
+    return r;
+}
+
+// Those that meet the limits, ranked.
+BruteExact BruteExactPlans(const Unlimited& all, const Rational& FIN, const PlanLimits& l) {
+    BruteExact r;
+    std::vector<std::size_t> index(all.outputs.size(), kAll);
+    for (std::size_t o = 0; o < all.outputs.size(); ++o) {
+        const BruteOutput& out = all.outputs[o];
+        if (!l.AllowsOutput(out.n1, out.nc1, out.nc2, out.vco)) continue;
+        index[o] = r.outputs.size();
+        r.outputs.push_back(out);
+    }
+    std::vector<Found> found;
+    for (const Found& f : all.found) {
+        if (index[f.output] != kAll && l.Allows(f.plan, FIN)) found.push_back({f.plan, index[f.output]});
+    }
+    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) {
+        const BruteOutput& ox = r.outputs[x.output];
+        const BruteOutput& oy = r.outputs[y.output];
+        if (x.plan.N31 != y.plan.N31) return x.plan.N31 < y.plan.N31;
+        if (ox.n1 != oy.n1) return ox.n1 > oy.n1;
+        if (ox.distance != oy.distance) return ox.distance < oy.distance;
+        if (x.plan.N2_HS != y.plan.N2_HS) return x.plan.N2_HS > y.plan.N2_HS;
+        return ox.vco < oy.vco;
+    });
+    for (const Found& f : found) {
+        BruteOutput& out = r.outputs[f.output];
+        if (out.plans++ == 0) {
+            out.best = f.plan;
+            r.ranked.push_back(f.output);
+        }
+        r.plans.push_back(f.plan);
+    }
+    return r;
+}
+
+struct Pair {
+    const char* what;
+    Rational F1, F2, FIN;
+};
+
+TEST(PlanLimits, ExactPlansAgreeWithABruteForce) {
+    const Pair pairs[] = {
+        {"10 and 125 MHz from 10 MHz", MHz("10"), MHz("125"), MHz("10")},
+        {"27 and 74.25 MHz from 27 MHz", MHz("27"), Hz("74250000"), MHz("27")},
+        {"200/3 and 100 MHz from 12.8 MHz", Hz("200000000/3"), MHz("100"), Hz("12800000")},
+        {"1 and 2.048 MHz from 25 kHz", MHz("1"), Hz("2048000"), Hz("25000")},
+        {"155.52 and 622.08 MHz from 19.44 MHz", Hz("155520000"), Hz("622080000"), Hz("19440000")},
+        {"1 GHz twice from 2 MHz", MHz("1000"), MHz("1000"), MHz("2")},
+    };
+    for (const Pair& c : pairs) {
+        const Unlimited unlimited = BruteUnlimited(c.F1, c.F2, c.FIN);
+        for (const LimitCase& set : ChipLimitSets()) {
+            SCOPED_TRACE(std::string(c.what) + ", " + set.what);
+            const BruteExact brute = BruteExactPlans(unlimited, c.FIN, set.limits);
+            const ExactSearchResult all = FindExactPlans(c.F1, c.F2, c.FIN, kAll, kAll, set.limits);
+            EXPECT_EQ(all.exactPlans, brute.plans.size());
+            EXPECT_EQ(all.outputSettingsInWindow, brute.outputs.size());
+            EXPECT_EQ(all.outputSettingsCount, brute.ranked.size());
+            const NoPlanReason reason = brute.outputs.empty() ? NoPlanReason::NoOutputSetting
+                                        : brute.plans.empty() ? NoPlanReason::NoInputSetting
+                                                              : NoPlanReason::None;
+            EXPECT_EQ(all.reason, reason);
+            ASSERT_EQ(all.best.size(), brute.plans.size());
+            for (std::size_t i = 0; i < brute.plans.size(); ++i) {
+                ASSERT_TRUE(Same(all.best[i], brute.plans[i]))
+                    << "plan " << i << ": " << Show(all.best[i]) << ", brute force " << Show(brute.plans[i]);
+            }
+            ASSERT_EQ(all.outputSettings.size(), brute.ranked.size());
+            for (std::size_t i = 0; i < brute.ranked.size(); ++i) {
+                const RankedOutputSetting& got = all.outputSettings[i];
+                const BruteOutput& want = brute.outputs[brute.ranked[i]];
+                EXPECT_EQ(got.setting.N1_HS, want.n1) << i;
+                EXPECT_EQ(got.setting.NC1_LS, want.nc1) << i;
+                EXPECT_EQ(got.setting.NC2_LS, want.nc2) << i;
+                EXPECT_EQ(got.plans, want.plans) << i;
+                EXPECT_TRUE(Same(Plan{got.best.N31, got.best.N2_HS, got.best.N2_LS, want.n1, want.nc1, want.nc2},
+                                 *want.best))
+                    << i;
+            }
+            const ExactSearchResult few = FindExactPlans(c.F1, c.F2, c.FIN, 3, 2, set.limits);
+            EXPECT_EQ(few.exactPlans, all.exactPlans);
+            ASSERT_EQ(few.best.size(), std::min<std::size_t>(3, brute.plans.size()));
+            for (std::size_t i = 0; i < few.best.size(); ++i) EXPECT_TRUE(Same(few.best[i], brute.plans[i]));
+
+            std::size_t streamed = 0;
+            ForEachExactPlan(c.F1, c.F2, c.FIN, set.limits, [&](const Plan& p) {
+                if (streamed < brute.plans.size()) {
+                    EXPECT_TRUE(Same(p, brute.plans[streamed])) << streamed;
+                }
+                ++streamed;
+                return true;
+            });
+            EXPECT_EQ(streamed, brute.plans.size());
+        }
+    }
+}
+
+// ---- the nearest plans ------------------------------------------------------------
+struct Ranked {
+    Rational error, V, dist;
+    Plan plan;
+};
+bool RanksBefore(const Ranked& a, const Ranked& b) {
+    if (a.error != b.error) return a.error < b.error;
+    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
+    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
+    if (a.dist != b.dist) return a.dist < b.dist;
+    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
+    if (a.V != b.V) return a.V < b.V;
+    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
+    return a.plan.NC2_LS < b.plan.NC2_LS;
+}
+
+// Every plan within the ranges that meets the limits, the best `count` kept.
+std::vector<Ranked> BruteNearest(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
+                                 const std::optional<Rational>& maxError, const SearchRanges& r,
+                                 const PlanLimits& l) {
+    std::priority_queue<Ranked, std::vector<Ranked>, decltype(&RanksBefore)> best(&RanksBefore);
+    std::vector<std::uint32_t> nc{1};
+    for (std::uint32_t v = 2; v <= r.NcLsMax; v += 2) nc.push_back(v);
+    for (std::uint32_t n31 = 1; n31 <= r.N31Max; ++n31) {
+        const Rational f3 = FIN / n31;
+        if (f3 < r.f3Min || f3 > r.f3Max) continue;
+        for (std::uint32_t n2hs = r.HsMin; n2hs <= r.HsMax; ++n2hs) {
+            for (std::uint32_t n2ls = 2; n2ls <= r.N2LsMax; n2ls += 2) {
+                const Rational V = f3 * n2hs * n2ls;
+                if (V < r.vcoMin || V > r.vcoMax) continue;
+                if (!l.AllowsInput(InputSetting{n31, n2hs, n2ls}, FIN)) continue;
+                if ((l.vcoMin && V < *l.vcoMin) || (l.vcoMax && V > *l.vcoMax)) continue;
+                const Rational dist = abs(V - r.vcoMid);
+                for (std::uint32_t n1 = r.HsMin; n1 <= r.HsMax; ++n1) {
+                    if (!l.N1_HS.Allows(n1)) continue;
+                    std::vector<Rational> e1(nc.size()), e2(nc.size());
+                    for (std::size_t i = 0; i < nc.size(); ++i) {
+                        e1[i] = abs(V / (n1 * nc[i]) - F1) / F1;
+                        e2[i] = abs(V / (n1 * nc[i]) - F2) / F2;
+                    }
+                    for (std::size_t i1 = 0; i1 < nc.size(); ++i1) {
+                        const std::uint32_t nc1 = nc[i1];
+                        if (!l.NC1_LS.Allows(nc1)) continue;
+                        for (std::size_t i2 = 0; i2 < nc.size(); ++i2) {
+                            const std::uint32_t nc2 = nc[i2];
+                            if (!l.NC2_LS.Allows(nc2)) continue;
+                            const Plan plan{n31, n2hs, n2ls, n1, nc1, nc2};
+                            const Rational& worse = e1[i1] > e2[i2] ? e1[i1] : e2[i2];
+                            Ranked p{worse, V, dist, plan};
+                            if (maxError && p.error > *maxError) continue;
+                            if (best.size() < count) {
+                                best.push(p);
+                            } else if (RanksBefore(p, best.top())) {
+                                best.pop();
+                                best.push(p);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::vector<Ranked> out(best.size());
+    for (std::size_t i = out.size(); i-- > 0;) {
+        out[i] = best.top();
+        best.pop();
+    }
+    return out;
+}
+
+// Small enough to enumerate every plan (as the nearest-plan search's own
+// tests do): N31 up to 40, f3 20..250 Hz, N2_LS up to 64, NC_LS up to 16,
+// the VCO 4,850..5,670 Hz.
+SearchRanges Small() {
+    SearchRanges r;
+    r.N31Max = 40;
+    r.N2LsMax = 64;
+    r.NcLsMax = 16;
+    r.f3Min = 20;
+    r.f3Max = 250;
+    r.vcoMin = 4850;
+    r.vcoMax = 5670;
+    r.vcoMid = 5260;
+    return r;
+}
+
+// Limit sets for those ranges.
+std::vector<LimitCase> SmallLimitSets() {
+    std::vector<LimitCase> sets;
+    auto add = [&](const char* what, auto&& set) {
+        PlanLimits l;
+        set(l);
+        sets.push_back({what, l});
+    };
+    add("N1_HS 5", [](PlanLimits& l) { l.N1_HS = Only({5}); });
+    add("N1_HS 4 or 11", [](PlanLimits& l) { l.N1_HS = Only({4, 11}); });
+    add("output dividers above 1", [](PlanLimits& l) {
+        l.NC1_LS = AtLeast(2);
+        l.NC2_LS = AtLeast(2);
+    });
+    add("NC2_LS 6 or 10, NC1_LS up to 8", [](PlanLimits& l) {
+        l.NC2_LS = Only({6, 10});
+        l.NC1_LS = AtMost(8);
+    });
+    add("VCO 5000..5300", [](PlanLimits& l) {
+        l.vcoMin = Rational(5000);
+        l.vcoMax = Rational(5300);
+    });
+    add("VCO from 5500: the middle outside", [](PlanLimits& l) { l.vcoMin = Rational(5500); });
+    add("VCO up to 4900", [](PlanLimits& l) { l.vcoMax = Rational(4900); });
+    add("f3 100..200", [](PlanLimits& l) {
+        l.f3Min = Rational(100);
+        l.f3Max = Rational(200);
+    });
+    add("N31 10..20", [](PlanLimits& l) { l.N31 = Between(10, 20); });
+    add("N31 listed", [](PlanLimits& l) { l.N31 = Only({4, 25, 30, 37}); });
+    add("N2_HS 6..8, N2_LS 20..40", [](PlanLimits& l) {
+        l.N2_HS = Between(6, 8);
+        l.N2_LS = Between(20, 40);
+    });
+    add("N2_LS listed", [](PlanLimits& l) { l.N2_LS = Only({22, 30, 48}); });
+    add("all but NC2_LS fixed", [](PlanLimits& l) {
+        l.N31 = Only({5});
+        l.N2_HS = Only({9});
+        l.N2_LS = Only({30});
+        l.N1_HS = Only({6});
+        l.NC1_LS = Only({4});
+    });
+    add("nothing: NC1_LS 3", [](PlanLimits& l) { l.NC1_LS = Only({3}); });
+    return sets;
+}
+
+TEST(PlanLimits, NearestPlansAgreeWithEveryPlanEnumerated) {
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+        std::optional<Rational> maxError;
+    } cases[] = {
+        {Rational(100), Rational(77), Rational(1000), 10, {}},
+        {Rational(250), Rational(250), Rational(1000), 40, {}},  // many exact plans
+        {Rational(10), Rational(500), Rational(1000), 30, {}},   // F1 out of reach below
+        {Rational(2000), Rational(100), Rational(1000), 30, {}},  // F1 out of reach above
+        {Rational(100), Rational(1'000'001, 10'000), Rational(250), 30, {}},  // a plateau of ties
+        {Rational(777, 10), Rational(444, 5), Rational(1000), 50, Rational(1, 100)},
+        {Rational(123), Rational(456), Rational(9000), 20, {}},  // N31 36..40: the listed VCOs
+    };
+    for (const auto& c : cases) {
+        for (const LimitCase& set : SmallLimitSets()) {
+            const std::vector<Ranked> expected =
+                BruteNearest(c.F1, c.F2, c.FIN, c.count, c.maxError, Small(), set.limits);
+            for (const bool rationals : {false, true}) {
+                SearchRanges r = Small();
+                r.rationalArithmetic = rationals;
+                SCOPED_TRACE("F1 " + DecimalText(c.F1) + " F2 " + DecimalText(c.F2) + " FIN " + DecimalText(c.FIN) +
+                             ", " + set.what + (rationals ? ", rationals" : ", integers"));
+                const std::vector<NearPlan> got =
+                    FindNearestPlansWithin(c.F1, c.F2, c.FIN, c.count, c.maxError, r, set.limits);
+                ASSERT_EQ(got.size(), expected.size());
+                for (std::size_t i = 0; i < got.size(); ++i) {
+                    ASSERT_TRUE(Same(got[i].plan, expected[i].plan))
+                        << "place " << i << ": " << Show(got[i].plan) << " instead of " << Show(expected[i].plan);
+                    ASSERT_EQ(got[i].error, expected[i].error) << i;
+                }
+            }
+        }
+    }
+}
+
+// On the chip's ranges: the exact plans that meet the limits first, in the
+// exact search's order, then the nearest; the same list as the
+// nearest-plan search alone gives.
+TEST(PlanLimits, NearestAfterTheExactPlansOnTheChipsRanges) {
+    PlanLimits moveF2;  // every divider but NC2_LS as in one plan of 10 and 125 MHz from 10 MHz
+    moveF2.N31 = Only({5});
+    moveF2.N2_HS = Only({10});
+    moveF2.N2_LS = Only({250});
+    moveF2.N1_HS = Only({5});
+    moveF2.NC1_LS = Only({100});
+    PlanLimits band;
+    band.vcoMin = Rational(Integer(5'500'000'000u));
+    band.NC1_LS = AtLeast(2);
+    const struct {
+        Rational F1, F2;
+        PlanLimits limits;
+        std::size_t count;
+    } cases[] = {
+        {MHz("10"), MHz("126"), moveF2, 5},
+        {MHz("10"), MHz("125"), moveF2, 3},
+        {MHz("10"), MHz("125"), band, 20},
+        {MHz("10"), Hz("125000001"), band, 5},
+    };
+    for (const auto& c : cases) {
+        const Rational FIN = MHz("10");
+        const ExactSearchResult exact = FindExactPlans(c.F1, c.F2, FIN, c.count, 0, c.limits);
+        const std::vector<NearPlan> got = FindNearestPlans(c.F1, c.F2, FIN, c.count, std::nullopt, exact, c.limits);
+        const std::vector<NearPlan> alone =
+            FindNearestPlansWithin(c.F1, c.F2, FIN, c.count, std::nullopt, SearchRanges{}, c.limits);
+        ASSERT_EQ(got.size(), alone.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(Same(got[i].plan, alone[i].plan)) << i << ": " << Show(got[i].plan);
+            EXPECT_TRUE(c.limits.Allows(got[i].plan, FIN)) << Show(got[i].plan);
+            if (i < exact.best.size()) {
+                EXPECT_TRUE(Same(got[i].plan, exact.best[i]));
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace search
