@@ -29,6 +29,27 @@ struct SplitRanges {
 // setting within r.
 inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r) {
     const std::int64_t j0 = (r.nLo + q - 1) / q;
+    if (const std::int64_t j1 = r.nHi / q; j1 - j0 <= 1) {
+        // One or two multiples of q in the N31 range (a reference of
+        // hundreds of GHz): N2_LS = j p / h is whole and even exactly when
+        // j p / 2 is a multiple of h, cheaper to test than the steps.
+        bool wide = false;
+        for (std::int64_t j = j0; j <= j1; ++j) {
+            const std::int64_t m = j * p;
+            if ((m & 1) != 0) continue;
+            if (m >= (std::int64_t{1} << 32)) {
+                wide = true;
+                break;
+            }
+            const auto half = static_cast<std::uint32_t>(m / 2);
+            for (std::uint32_t h = r.hsMax; h >= r.hsMin && h > 0; --h) {
+                if (half % h != 0) continue;
+                const std::int64_t l = m / h;
+                if (l >= 2 && l <= r.n2LsMax) return true;
+            }
+        }
+        if (!wide) return false;
+    }
     for (std::uint32_t h = r.hsMin; h <= r.hsMax; ++h) {
         const auto step = static_cast<std::int64_t>(InputStep(h, static_cast<std::uint64_t>(p)));
         const std::int64_t j = (j0 + step - 1) / step * step;

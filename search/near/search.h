@@ -227,7 +227,7 @@ private:
         return low < r * (1 - 1e-15L) && high > r * (1 + 1e-15L);
     }
     bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
-    void Load(Cursor& c) const;
+    void Load(Cursor& c);
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
     // The user's limits on single dividers (the bands narrow the ranges in
@@ -297,6 +297,7 @@ private:
     std::vector<std::uint32_t> bucketFirst_;
     double bucketLow_ = 0, bucketWidth_ = 0;
     long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    std::uint64_t limitVersion_ = 0;                              // the list's version of limitL_
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch

@@ -72,6 +72,7 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     haveLimit_ = BoundLong();
     if (!haveLimit_) return false;
     limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+    limitVersion_ = WorstKept() != nullptr ? kept_.Version() : ~std::uint64_t{0};
     return ErrorInLongDouble(r) > limitL_;
 }
 
@@ -132,17 +133,34 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 }
 
 // A point past the bound ends its side of the walk: in long double
-// when it is so by the margin of NeighboursBeyond (the bound of the
-// triple's start, which can only have fallen since), else exactly.
+// when it is so by the margin of NeighboursBeyond, else exactly. The
+// limit is that of the bound of the moment once the list is full (it
+// only falls). A point without an input setting is passed without its
+// exact error when the long double test can end the side: it offers
+// nothing, and going on past it is safe whatever its error, since g only
+// grows outward and every later point meets the same tests.
 template <class A>
-inline void NearSearch<A>::Load(Cursor& c) const {
-    c.alive = InWindow(c.s.p, c.s.q);
-    if (!c.alive) return;
-    if (haveLimit_ && ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
-        c.alive = false;
+inline void NearSearch<A>::Load(Cursor& c) {
+    for (;;) {
+        c.alive = InWindow(c.s.p, c.s.q);
+        if (!c.alive) return;
+        if (haveLimit_) {
+            if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
+                limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+                limitVersion_ = kept_.Version();
+            }
+            if (ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
+                c.alive = false;
+                return;
+            }
+            if (!HasSetting(c.s.p, c.s.q)) {
+                Advance(c.s, run_);
+                continue;
+            }
+        }
+        c.g = ErrorAt(c.s.p, c.s.q);
         return;
     }
-    c.g = ErrorAt(c.s.p, c.s.q);
 }
 
 // Every input setting of the VCO FIN x p/q, in ranking order, into the
