@@ -56,6 +56,15 @@ inline int CompareProducts(const Integer& a, const Integer& b, const Integer& c,
     return (x > y) - (x < y);
 }
 
+// x times k in place, without an Integer made of k where k is short.
+inline void MultiplyBy(Integer& x, u64 k) {
+    if (k <= 0xFFFFFFFFu) {
+        x *= static_cast<unsigned long>(k);
+    } else {
+        x *= Integer(k);
+    }
+}
+
 // ---- the two arithmetics ---------------------------------------------------------
 // U holds the magnitudes, S signed values; Wide makes one from a small
 // integer.

@@ -67,6 +67,7 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     if (vStar < vMinl_) vStar = vMinl_;
     if (vStar > vMaxl_) vStar = vMaxl_;
     r = vStar * invFinL_;
+    loIsT1_ = t1 < t2;
     finOverTloL_ = FINl_ / tlo;
     finOverThiL_ = FINl_ / thi;
     haveLimit_ = BoundLong();
