@@ -56,13 +56,10 @@ inline int CompareProducts(const Integer& a, const Integer& b, const Integer& c,
     return (x > y) - (x < y);
 }
 
-// x times k in place, without an Integer made of k where k is short.
-inline void MultiplyBy(Integer& x, u64 k) {
-    if (k <= 0xFFFFFFFFu) {
-        x *= static_cast<unsigned long>(k);
-    } else {
-        x *= Integer(k);
-    }
+// x times k, without an Integer made of k where k fits an unsigned long.
+inline Integer Times(const Integer& x, u64 k) {
+    if (sizeof(unsigned long) >= sizeof(u64) || k <= 0xFFFFFFFFu) return x * static_cast<unsigned long>(k);
+    return x * Integer(k);
 }
 
 // ---- the two arithmetics ---------------------------------------------------------

@@ -166,11 +166,8 @@ private:
             S n = S(WideU(u, static_cast<u64>(p)) * v) - S(den);
             return SignedFrac<U, S>{std::move(n), std::move(den)};
         } else {
-            U den = u;
-            MultiplyBy(den, D);
-            MultiplyBy(den, static_cast<u64>(q));
-            S n = v;
-            MultiplyBy(n, static_cast<u64>(p));
+            U den = Times(u, D * static_cast<u64>(q));  // below 2^64: D < 2^24, q < 2^20
+            S n = Times(v, static_cast<u64>(p));
             n -= den;
             return SignedFrac<U, S>{std::move(n), std::move(den)};
         }
@@ -198,6 +195,15 @@ private:
         return Compare(e1, e2) >= 0 ? e1 : e2;
     }
     int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
+        if constexpr (!A::kFixed) {
+            // The sum of the two deviations in long double, as in ErrorAt.
+            if (quickUsable_) {
+                const long double x = static_cast<long double>(p) / q;
+                const long double lo = x * finOverTloL_ - 1, hi = x * finOverThiL_ - 1;
+                const long double sum = lo + hi;
+                if (std::fabs(sum) > 1e-15L + 1e-12L * (std::fabs(lo) + std::fabs(hi))) return sum > 0 ? 1 : -1;
+            }
+        }
         return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
     }
     int SideOfMin(i64 p, i64 q) const {
