@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "search/chip_ranges.h"
 
@@ -42,6 +43,21 @@ inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r
                 break;
             }
             const auto half = static_cast<std::uint32_t>(m / 2);
+            if (r.hsMin >= 4 && r.hsMax <= 11) {
+                // The chip's N2_HS values as constants, each remainder a
+                // multiplication.
+                auto fits = [&](auto hc) {
+                    constexpr std::uint32_t h = decltype(hc)::value;
+                    return h >= r.hsMin && h <= r.hsMax && half % h == 0 && 2 * (half / h) <= r.n2LsMax && half >= h;
+                };
+                if (fits(std::integral_constant<std::uint32_t, 4>{}) || fits(std::integral_constant<std::uint32_t, 5>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 6>{}) || fits(std::integral_constant<std::uint32_t, 7>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 8>{}) || fits(std::integral_constant<std::uint32_t, 9>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 10>{}) || fits(std::integral_constant<std::uint32_t, 11>{})) {
+                    return true;
+                }
+                continue;
+            }
             for (std::uint32_t h = r.hsMax; h >= r.hsMin && h > 0; --h) {
                 if (half % h != 0) continue;
                 const std::int64_t l = m / h;

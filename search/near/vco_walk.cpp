@@ -143,21 +143,25 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 template <class A>
 inline void NearSearch<A>::Load(Cursor& c) {
     for (;;) {
-        c.alive = InWindow(c.s.p, c.s.q);
+        if (!haveLimit_) {
+            c.alive = InWindow(c.s.p, c.s.q);
+            if (c.alive) c.g = ErrorAt(c.s.p, c.s.q);
+            return;
+        }
+        const long double x = static_cast<long double>(c.s.p) / c.s.q;
+        c.alive = c.s.p > 0 && ((x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) || InWindow(c.s.p, c.s.q));
         if (!c.alive) return;
-        if (haveLimit_) {
-            if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
-                limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
-                limitVersion_ = kept_.Version();
-            }
-            if (ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
-                c.alive = false;
-                return;
-            }
-            if (!HasSetting(c.s.p, c.s.q)) {
-                Advance(c.s, run_);
-                continue;
-            }
+        if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
+            limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+            limitVersion_ = kept_.Version();
+        }
+        if (ErrorInLongDouble(x) > limitL_) {
+            c.alive = false;
+            return;
+        }
+        if (!HasSetting(c.s.p, c.s.q)) {
+            Advance(c.s, run_);
+            continue;
         }
         c.g = ErrorAt(c.s.p, c.s.q);
         return;
