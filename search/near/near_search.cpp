@@ -290,6 +290,8 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
     invFinL_ = 1 / FINl_;
     wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
     wMaxL_ = vMaxl_ / FINl_;
+    wMinD_ = static_cast<double>(wMinL_);
+    wMaxD_ = static_cast<double>(wMaxL_);
     // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
     // r 2^s x 2 nHi < 2^62 needs s <= 61 - e - bits(nHi); and the
     // precision 2^-s must stay within 4 / nHi^2, a few gaps between

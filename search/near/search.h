@@ -331,6 +331,8 @@ private:
     long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
     std::uint64_t limitVersion_ = 0;                              // the list's version of limitL_
     bool loIsT1_ = true;                                          // finOverTloL_ is FIN / T1
+    double finOverTloD_ = 0, finOverThiD_ = 0, limitD_ = 0;       // the same in double, for Load
+    double wMinD_ = 0, wMaxD_ = 0;                                // wMinL_, wMaxL_ in double
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch

@@ -73,6 +73,9 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     haveLimit_ = BoundLong();
     if (!haveLimit_) return false;
     limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+    limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+    finOverTloD_ = static_cast<double>(finOverTloL_);
+    finOverThiD_ = static_cast<double>(finOverThiL_);
     limitVersion_ = WorstKept() != nullptr ? kept_.Version() : ~std::uint64_t{0};
     return ErrorInLongDouble(r) > limitL_;
 }
@@ -148,14 +151,19 @@ inline void NearSearch<A>::Load(Cursor& c) {
             if (c.alive) c.g = ErrorAt(c.s.p, c.s.q);
             return;
         }
-        const long double x = static_cast<long double>(c.s.p) / c.s.q;
-        c.alive = c.s.p > 0 && ((x > wMinL_ * (1 + 1e-15L) && x < wMaxL_ * (1 - 1e-15L)) || InWindow(c.s.p, c.s.q));
+        // In double: p/q within 2^-53 of it, the error within 1e-15 of
+        // the truth for errors up to 1, so the margins of the double
+        // limit and window hold.
+        const double x = static_cast<double>(c.s.p) / static_cast<double>(c.s.q);
+        c.alive = c.s.p > 0 && ((x > wMinD_ * (1 + 1e-12) && x < wMaxD_ * (1 - 1e-12)) || InWindow(c.s.p, c.s.q));
         if (!c.alive) return;
         if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
             limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+            limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
             limitVersion_ = kept_.Version();
         }
-        if (ErrorInLongDouble(x) > limitL_) {
+        const double above = x * finOverTloD_ - 1, below = 1 - x * finOverThiD_;
+        if ((above > below ? above : below) > limitD_) {
             c.alive = false;
             return;
         }
