@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <type_traits>
 
 #include "search/chip_ranges.h"
 
@@ -29,6 +30,42 @@ struct SplitRanges {
 // setting within r.
 inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r) {
     const std::int64_t j0 = (r.nLo + q - 1) / q;
+    if (const std::int64_t j1 = r.nHi / q; j1 - j0 <= 1) {
+        // One or two multiples of q in the N31 range (a reference of
+        // hundreds of GHz): N2_LS = j p / h is whole and even exactly when
+        // j p / 2 is a multiple of h, cheaper to test than the steps.
+        bool wide = false;
+        for (std::int64_t j = j0; j <= j1; ++j) {
+            const std::int64_t m = j * p;
+            if ((m & 1) != 0) continue;
+            if (m >= (std::int64_t{1} << 32)) {
+                wide = true;
+                break;
+            }
+            const auto half = static_cast<std::uint32_t>(m / 2);
+            if (r.hsMin >= 4 && r.hsMax <= 11) {
+                // The chip's N2_HS values as constants, each remainder a
+                // multiplication.
+                auto fits = [&](auto hc) {
+                    constexpr std::uint32_t h = decltype(hc)::value;
+                    return h >= r.hsMin && h <= r.hsMax && half % h == 0 && 2 * (half / h) <= r.n2LsMax && half >= h;
+                };
+                if (fits(std::integral_constant<std::uint32_t, 4>{}) || fits(std::integral_constant<std::uint32_t, 5>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 6>{}) || fits(std::integral_constant<std::uint32_t, 7>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 8>{}) || fits(std::integral_constant<std::uint32_t, 9>{}) ||
+                    fits(std::integral_constant<std::uint32_t, 10>{}) || fits(std::integral_constant<std::uint32_t, 11>{})) {
+                    return true;
+                }
+                continue;
+            }
+            for (std::uint32_t h = r.hsMax; h >= r.hsMin && h > 0; --h) {
+                if (half % h != 0) continue;
+                const std::int64_t l = m / h;
+                if (l >= 2 && l <= r.n2LsMax) return true;
+            }
+        }
+        if (!wide) return false;
+    }
     for (std::uint32_t h = r.hsMin; h <= r.hsMax; ++h) {
         const auto step = static_cast<std::int64_t>(InputStep(h, static_cast<std::uint64_t>(p)));
         const std::int64_t j = (j0 + step - 1) / step * step;

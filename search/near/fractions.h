@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace search::near {
 
@@ -54,6 +55,12 @@ inline int CompareProducts(const Integer& a, const Integer& b, const Integer& c,
     }
     const Integer x = a * b, y = c * d;
     return (x > y) - (x < y);
+}
+
+// x times k, without an Integer made of k where k fits an unsigned long.
+inline Integer Times(const Integer& x, u64 k) {
+    if (sizeof(unsigned long) >= sizeof(u64) || k <= 0xFFFFFFFFu) return x * static_cast<unsigned long>(k);
+    return x * Integer(k);
 }
 
 // ---- the two arithmetics ---------------------------------------------------------
@@ -108,6 +115,26 @@ inline int SignOfSum(const SignedFrac<U, S>& x, const SignedFrac<U, S>& y) {
     if (sy == 0) return sx;
     const int c = Compare(Abs(x), Abs(y));  // opposite signs: the larger magnitude wins
     return c == 0 ? 0 : (c > 0 ? sx : sy);
+}
+
+// The same in exact integers, without copies of the four: x + y has the
+// sign of x.n y.d + y.n x.d, and products far apart in length decide
+// by it.
+inline int SignOfSum(const SignedFrac<Integer, Integer>& x, const SignedFrac<Integer, Integer>& y) {
+    const int sx = Sign(x.n), sy = Sign(y.n);
+    if (sx == 0 || sx == sy) return sy == 0 ? sx : sy;
+    if (sy == 0) return sx;
+    const long left = BitLength(x.n) + BitLength(y.d), right = BitLength(y.n) + BitLength(x.d);
+    if (left >= right + 2) return sx;
+    if (right >= left + 2) return sy;
+    const Integer sum = x.n * y.d + y.n * x.d;
+    return Sign(sum);
+}
+// |x| of a value no longer needed, without copies.
+inline Frac<u128> Abs(SignedFrac<u128, i128>&& x) { return Frac<u128>{Magnitude(x.n), x.d}; }
+inline Frac<Integer> Abs(SignedFrac<Integer, Integer>&& x) {
+    if (Sign(x.n) < 0) x.n = -x.n;
+    return Frac<Integer>{std::move(x.n), std::move(x.d)};
 }
 
 // ---- conversions ------------------------------------------------------------------

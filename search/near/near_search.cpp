@@ -56,8 +56,11 @@
 //     until they do.
 //     The walk passes a run of fractions in arithmetic progression in one
 //     step when none of them before the one it stops at has an input
-//     setting (SkipRun says why they have none): points without a plan
-//     are all the walk skips, so it offers the same plans.
+//     setting (SkipRun says why they have none), and a single fraction
+//     without one without its exact error (Load), going on past it: a
+//     side then ends at the next fraction whose error is past E, exactly
+//     or by a margin in double. Points without a plan are all the walk
+//     skips, so it offers the same plans.
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
@@ -122,7 +125,8 @@
 // on a triple is walked only when its V* is within E (BeyondInLongDouble),
 // and its walk offers only plans of error within a few times the final
 // one. The runs of fractions without a plan are passed in one step (step
-// 4), or, with few N31, never met (step 6). The work is then about the
+// 4), a single one with a few double operations and no exact ones, or,
+// with few N31, never met (step 6). The work is then about the
 // number of (N1_HS, NC1_LS) pairs in the window (a few hundred thousand
 // double tests) plus, for each plan within the final E that is not cut
 // by the plateaus, one ranking against the worst kept. Where many triples
@@ -134,7 +138,8 @@
 // 8 x 2^19 pairs (N1_HS, NC1_LS), each a few double tests and the NC2_LS
 // within E of its T1; for each triple that passes them, one start (a
 // bracket of at most 20 Stern-Brocot steps and a few exact tests) and the
-// VCOs with a plan within the E of that moment; for each plan offered, one
+// VCOs with a plan within the E of that moment (and the fractions without
+// one between them, a few double operations each); for each plan offered, one
 // ranking against the worst kept. None of this grows with the digits of
 // the inputs but the price of one exact operation, nor with how many plans
 // tie: a tie is dropped at its first key that loses, before its distance
@@ -290,6 +295,8 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
     invFinL_ = 1 / FINl_;
     wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
     wMaxL_ = vMaxl_ / FINl_;
+    wMinD_ = static_cast<double>(wMinL_);
+    wMaxD_ = static_cast<double>(wMaxL_);
     // The Farey bracket in 64 bits: r <= VCOmax / FIN + 1 < 2^e, so
     // r 2^s x 2 nHi < 2^62 needs s <= 61 - e - bits(nHi); and the
     // precision 2^-s must stay within 4 / nHi^2, a few gaps between

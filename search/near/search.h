@@ -161,17 +161,49 @@ private:
     // V/T - 1 for the VCO FIN x p/q and T = D x F, F / FIN = u/v: see the
     // notes on arithmetic at the entry point. p >= 0.
     static SignedFrac<U, S> Deviation(i64 p, i64 q, u64 D, const U& u, const U& v) {
-        U den = WideU(u, D) * u * WideU(u, static_cast<u64>(q));
-        S n = S(WideU(u, static_cast<u64>(p)) * v) - S(den);
-        return SignedFrac<U, S>{std::move(n), std::move(den)};
+        if constexpr (A::kFixed) {
+            U den = WideU(u, D) * u * WideU(u, static_cast<u64>(q));
+            S n = S(WideU(u, static_cast<u64>(p)) * v) - S(den);
+            return SignedFrac<U, S>{std::move(n), std::move(den)};
+        } else {
+            U den = Times(u, D * static_cast<u64>(q));  // below 2^64: D < 2^24, q < 2^20
+            S n = Times(v, static_cast<u64>(p));
+            n -= den;
+            return SignedFrac<U, S>{std::move(n), std::move(den)};
+        }
     }
     // The error of the triple of the moment (d1_, d2_) at FIN x p/q.
+    // In exact integers, when the long double deviations (within 1e-18
+    // of the truth, for the triple's last BeyondInLongDouble) tell the
+    // larger by a wide margin, only that one is computed.
     Err ErrorAt(i64 p, i64 q) const {
+        if constexpr (!A::kFixed) {
+            if (quickUsable_) {
+                const long double x = static_cast<long double>(p) / q;
+                const long double lo = std::fabs(x * finOverTloL_ - 1), hi = std::fabs(x * finOverThiL_ - 1);
+                const long double margin = 1e-15L + 1e-12L * (lo > hi ? lo : hi);
+                if (lo > hi + margin || hi > lo + margin) {
+                    const bool useT1 = (lo > hi) == loIsT1_;
+                    SignedFrac<U, S> e = useT1 ? Deviation(p, q, d1_, t_.u1, t_.v1) : Deviation(p, q, d2_, t_.u2, t_.v2);
+                    if (Sign(e.n) < 0) e.n = -e.n;
+                    return Err{std::move(e.n), std::move(e.d)};
+                }
+            }
+        }
         Err e1 = Abs(Deviation(p, q, d1_, t_.u1, t_.v1));
         Err e2 = Abs(Deviation(p, q, d2_, t_.u2, t_.v2));
         return Compare(e1, e2) >= 0 ? e1 : e2;
     }
     int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
+        if constexpr (!A::kFixed) {
+            // The sum of the two deviations in long double, as in ErrorAt.
+            if (quickUsable_) {
+                const long double x = static_cast<long double>(p) / q;
+                const long double lo = x * finOverTloL_ - 1, hi = x * finOverThiL_ - 1;
+                const long double sum = lo + hi;
+                if (std::fabs(sum) > 1e-15L + 1e-12L * (std::fabs(lo) + std::fabs(hi))) return sum > 0 ? 1 : -1;
+            }
+        }
         return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
     }
     int SideOfMin(i64 p, i64 q) const {
@@ -227,7 +259,7 @@ private:
         return low < r * (1 - 1e-15L) && high > r * (1 + 1e-15L);
     }
     bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
-    void Load(Cursor& c) const;
+    void Load(Cursor& c);
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
     // The user's limits on single dividers (the bands narrow the ranges in
@@ -297,6 +329,10 @@ private:
     std::vector<std::uint32_t> bucketFirst_;
     double bucketLow_ = 0, bucketWidth_ = 0;
     long double finOverTloL_ = 0, finOverThiL_ = 0, limitL_ = 0;  // of the last BeyondInLongDouble
+    std::uint64_t limitVersion_ = 0;                              // the list's version of limitL_
+    bool loIsT1_ = true;                                          // finOverTloL_ is FIN / T1
+    double finOverTloD_ = 0, finOverThiD_ = 0, limitD_ = 0;       // the same in double, for Load
+    double wMinD_ = 0, wMaxD_ = 0;                                // wMinL_, wMaxL_ in double
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch

@@ -67,11 +67,16 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     if (vStar < vMinl_) vStar = vMinl_;
     if (vStar > vMaxl_) vStar = vMaxl_;
     r = vStar * invFinL_;
+    loIsT1_ = t1 < t2;
     finOverTloL_ = FINl_ / tlo;
     finOverThiL_ = FINl_ / thi;
     haveLimit_ = BoundLong();
     if (!haveLimit_) return false;
     limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+    limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+    finOverTloD_ = static_cast<double>(finOverTloL_);
+    finOverThiD_ = static_cast<double>(finOverThiL_);
+    limitVersion_ = WorstKept() != nullptr ? kept_.Version() : ~std::uint64_t{0};
     return ErrorInLongDouble(r) > limitL_;
 }
 
@@ -132,17 +137,43 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 }
 
 // A point past the bound ends its side of the walk: in long double
-// when it is so by the margin of NeighboursBeyond (the bound of the
-// triple's start, which can only have fallen since), else exactly.
+// when it is so by the margin of NeighboursBeyond, else exactly. The
+// limit is that of the bound of the moment once the list is full (it
+// only falls). A point without an input setting is passed without its
+// exact error when the long double test can end the side: it offers
+// nothing, and going on past it is safe whatever its error, since g only
+// grows outward and every later point meets the same tests.
 template <class A>
-inline void NearSearch<A>::Load(Cursor& c) const {
-    c.alive = InWindow(c.s.p, c.s.q);
-    if (!c.alive) return;
-    if (haveLimit_ && ErrorInLongDouble(static_cast<long double>(c.s.p) / c.s.q) > limitL_) {
-        c.alive = false;
+inline void NearSearch<A>::Load(Cursor& c) {
+    for (;;) {
+        if (!haveLimit_) {
+            c.alive = InWindow(c.s.p, c.s.q);
+            if (c.alive) c.g = ErrorAt(c.s.p, c.s.q);
+            return;
+        }
+        // In double: p/q within 2^-53 of it, the error within 1e-15 of
+        // the truth for errors up to 1, so the margins of the double
+        // limit and window hold.
+        const double x = static_cast<double>(c.s.p) / static_cast<double>(c.s.q);
+        c.alive = c.s.p > 0 && ((x > wMinD_ * (1 + 1e-12) && x < wMaxD_ * (1 - 1e-12)) || InWindow(c.s.p, c.s.q));
+        if (!c.alive) return;
+        if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
+            limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+            limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+            limitVersion_ = kept_.Version();
+        }
+        const double above = x * finOverTloD_ - 1, below = 1 - x * finOverThiD_;
+        if ((above > below ? above : below) > limitD_) {
+            c.alive = false;
+            return;
+        }
+        if (!HasSetting(c.s.p, c.s.q)) {
+            Advance(c.s, run_);
+            continue;
+        }
+        c.g = ErrorAt(c.s.p, c.s.q);
         return;
     }
-    c.g = ErrorAt(c.s.p, c.s.q);
 }
 
 // Every input setting of the VCO FIN x p/q, in ranking order, into the

@@ -130,5 +130,64 @@ TEST(Farey, RunSkipPassesOnlyFractionsWithoutASetting) {
     }
 }
 
+// Whether a VCO FIN x p/q has an input setting, against every N31, N2_HS
+// and N2_LS of small ranges: ranges where N31 holds many multiples of q,
+// and ranges above half their top (one or two multiples, as for a
+// reference of hundreds of GHz).
+TEST(InputSplit, HasInputSettingMatchesEverySetting) {
+    struct Case {
+        i64 nLo, nHi;
+        std::uint32_t hsMin, hsMax, lsMax;
+    };
+    const Case cases[] = {{1, 12, 4, 11, 60},  {30, 50, 4, 11, 40}, {26, 50, 4, 11, 40}, {17, 50, 5, 7, 30},
+                          {60, 97, 4, 11, 24}, {49, 97, 9, 9, 50},  {40, 40, 4, 11, 80}, {33, 64, 4, 4, 16}};
+    for (const Case& k : cases) {
+        const SplitRanges split{k.nLo, k.nHi, k.hsMin, k.hsMax, k.lsMax};
+        int with = 0, without = 0;
+        for (i64 q = 1; q <= k.nHi; ++q) {
+            for (i64 p = 1; p <= 2 * k.hsMax * k.lsMax; ++p) {
+                if (std::gcd(p, q) != 1) continue;
+                bool any = false;
+                for (i64 n31 = k.nLo; n31 <= k.nHi && !any; ++n31) {
+                    for (i64 h = k.hsMin; h <= k.hsMax && !any; ++h) {
+                        for (i64 l = 2; l <= k.lsMax && !any; l += 2) any = h * l * q == p * n31;
+                    }
+                }
+                ASSERT_EQ(HasInputSetting(p, q, split), any)
+                    << p << "/" << q << " in " << k.nLo << ".." << k.nHi << ", N2_HS " << k.hsMin << ".." << k.hsMax
+                    << ", N2_LS up to " << k.lsMax;
+                ++(any ? with : without);
+            }
+        }
+        EXPECT_GT(with, 0);
+        EXPECT_GT(without, 0);
+    }
+    // The chip's ranges with one or two multiples of q in N31, up to
+    // numerators whose multiples pass 32 bits: N2_HS x N2_LS = j p.
+    const SplitRanges chip{262145, 524288, 4, 11, 1u << 20};
+    struct Wide {
+        i64 p, q;
+        bool has;
+    };
+    const Wide wide[] = {
+        {11 * 1048576, 524287, true},        // N31 = q, N2_HS 11, N2_LS 2^20
+        {11 * 1048575, 524287, false},        // N2_LS odd for every N2_HS
+        {11 * 1048578, 524287, false},        // one past the largest N2_LS
+        {5 * 9 * 7 * 4096, 262147, true},     // 1290240 = 4 x 322560
+        {(i64{1} << 33) + 1, 262147, false},  // past every N2_HS x N2_LS
+    };
+    for (const Wide& w : wide) {
+        bool any = false;
+        for (i64 n31 = (chip.nLo + w.q - 1) / w.q * w.q; n31 <= chip.nHi && !any; n31 += w.q) {
+            const i64 m = n31 / w.q * w.p;
+            for (i64 h = chip.hsMin; h <= chip.hsMax && !any; ++h) {
+                any = m % h == 0 && m / h % 2 == 0 && m / h >= 2 && m / h <= chip.n2LsMax;
+            }
+        }
+        ASSERT_EQ(any, w.has) << w.p << "/" << w.q;
+        EXPECT_EQ(HasInputSetting(w.p, w.q, chip), w.has) << w.p << "/" << w.q;
+    }
+}
+
 }  // namespace
 }  // namespace search::near
