@@ -91,7 +91,9 @@ int PpbDecimals(const std::vector<search::Rational>& errors) {
     std::vector<search::Rational> sorted;
     sorted.reserve(errors.size());
     for (const auto& e : errors) sorted.push_back(abs(e));
-    std::sort(sorted.begin(), sorted.end());
+    // The nearest plans come ranked by their error already: checking that
+    // costs one comparison a plan, far less than sorting exact rationals.
+    if (!std::is_sorted(sorted.begin(), sorted.end())) std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     // However small the smallest error that is not zero, it never reads as
     // zero: as many decimals as that takes, past the usual most if need be.
