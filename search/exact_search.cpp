@@ -446,24 +446,34 @@ void ExactSearch::CountFiltered(Setting& s) const {
             return t;
         };
         const u64 kLo = KLo(s);
-        // h from 11 down, each a constant (as in Count).
+        // None at all when even N2_HS = 11 at the least k exceeds the upper
+        // bound, or N2_HS = 4 at the largest k stays below the lower one.
+        if (kLo * s.p > u64{limits_.N2_LS.hi} * kHsMax || u64{s.kMax} * s.p < u64{limits_.N2_LS.lo} * kHsMin) {
+            return;
+        }
+        // h from 11 down, each a constant (as in Count). The largest k,
+        // floor(hi h / p), falls with h: once it is below kLo, no lower h
+        // has any, and their d stay 0.
         auto one = [&]<u32 h>() {
+            const u64 top = floorDiv(u64{limits_.N2_LS.hi} * h);
+            if (top < kLo) return false;
             const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
             s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-            if (d == 0) return;
+            if (d == 0) return true;
             const u64 lo = std::max<u64>(kLo, limits_.N2_LS.lo == 0 ? 0 : floorDiv(u64{limits_.N2_LS.lo} * h + s.p - 1));
-            const u64 hi = std::min<u64>(s.kMax, floorDiv(u64{limits_.N2_LS.hi} * h));
-            if (lo > hi) return;
+            const u64 hi = std::min<u64>(s.kMax, top);
+            if (lo > hi) return true;
             const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
-            if (first > hi) return;
+            if (first > hi) return true;
             plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
             if (first < k0) {
                 k0 = first;
                 h0 = h;
             }
+            return true;
         };
         [&]<u32... I>(std::integer_sequence<u32, I...>) {
-            (one.template operator()<kHsMax - I>(), ...);
+            (one.template operator()<kHsMax - I>() && ...);
         }(std::make_integer_sequence<u32, kHsCount>{});
         s.plans = plans;
         s.k0 = k0;
