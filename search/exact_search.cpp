@@ -164,7 +164,7 @@ private:
     // cannot count: each k is checked against them.
     bool ValidFiltered(const Setting& s, u32 k, u32 h) const;
     u32 NextFiltered(const Setting& s, u32 h, u32 from) const;  // the least valid k >= from, 0 for none
-    void CountFiltered(Setting& s) const;
+    void CountFiltered(Setting& s, u64 kLo) const;  // kLo = ceil(NLo / q)
     u32 KLo(const Setting& s) const { return (nLo_ + s.q - 1) / s.q; }
 
     PlanLimits limits_;
@@ -339,7 +339,7 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
     if (filtered_ && (!limits_.N31.only.empty() || !limits_.N2_LS.only.empty() ||
                       u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
                       u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin)) {
-        CountFiltered(s);
+        CountFiltered(s, kLo);
         return;
     }
     u32 plans = 0;
@@ -431,7 +431,7 @@ u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
     return k <= hi ? static_cast<u32>(k) : 0;
 }
 
-void ExactSearch::CountFiltered(Setting& s) const {
+void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
     const bool listed = !limits_.N2_LS.only.empty();  // N31 listed is CountListed's
     if (!listed) {
@@ -442,21 +442,19 @@ void ExactSearch::CountFiltered(Setting& s) const {
         auto floorDiv = [&](u64 x) {
             u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
             while (t > 0 && t * s.p > x) --t;
-            while ((t + 1) * s.p <= x) ++t;
-            return t;
+            return t + ((t + 1) * s.p <= x);
         };
-        const u64 kLo = KLo(s);
-        // None at all when even N2_HS = 11 at the least k exceeds the upper
-        // bound, or N2_HS = 4 at the largest k stays below the lower one.
-        if (kLo * s.p > u64{limits_.N2_LS.hi} * kHsMax || u64{s.kMax} * s.p < u64{limits_.N2_LS.lo} * kHsMin) {
-            return;
-        }
-        // h from 11 down, each a constant (as in Count). The largest k,
-        // floor(hi h / p), falls with h: once it is below kLo, no lower h
-        // has any, and their d stay 0.
+        // None at all when N2_HS = 4 at the largest k stays below the lower
+        // bound. h from 11 down, each a constant (as in Count). The largest
+        // k, floor(hi h / p), falls with h: once it is below kLo, no lower h
+        // has any, and their d stay 0; where kMax meets the bound, no
+        // quotient is needed.
+        const u64 kLoP = kLo * s.p, kMaxP = u64{s.kMax} * s.p;
+        if (kMaxP < u64{limits_.N2_LS.lo} * kHsMin) return;
         auto one = [&]<u32 h>() {
-            const u64 top = floorDiv(u64{limits_.N2_LS.hi} * h);
-            if (top < kLo) return false;
+            const u64 bound = u64{limits_.N2_LS.hi} * h;
+            if (kLoP > bound) return false;
+            const u64 top = kMaxP <= bound ? s.kMax : floorDiv(bound);
             const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
             s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
             if (d == 0) return true;
