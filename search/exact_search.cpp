@@ -115,6 +115,38 @@ struct Setting {
     std::uint8_t d[kHsCount] = {};      // d_h for h = 4..11
 };
 
+// The k of one setting whose N2_LS = k p / h lies within lo..hi, by h: from
+// max(kLo, ceil(lo h / p)) to min(kMax, floor(hi h / p)). Where kLo or kMax
+// already meets a bound no quotient is needed; the others come from one
+// reciprocal of p, put right by a multiplication.
+struct LsWindow {
+    u64 p = 1, kLo = 0, kMax = 0, kLoP = 0, kMaxP = 0, lo = 0, hi = 0;
+    double inverse = 1;
+    LsWindow() = default;
+    LsWindow(u64 p_, u64 kLo_, u64 kMax_, u32 lo_, u32 hi_)
+        : p(p_), kLo(kLo_), kMax(kMax_), kLoP(kLo_ * p_), kMaxP(kMax_ * p_), lo(lo_), hi(hi_), inverse(1.0 / p_) {}
+    u64 FloorDiv(u64 x) const {
+        u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
+        while (t > 0 && t * p > x) --t;
+        return t + ((t + 1) * p <= x);  // the product is off by less than one
+    }
+    // None at any h.
+    bool Empty() const { return kLoP > hi * kHsMax || kMaxP < lo * kHsMin; }
+    // floor(hi h / p), at most kMax, falls with h: false when it is below
+    // kLo, so that no lower h has any k either.
+    bool Top(u32 h, u64& to) const {
+        const u64 bound = hi * h;
+        if (kLoP > bound) return false;
+        to = kMaxP <= bound ? kMax : FloorDiv(bound);
+        return true;
+    }
+    // ceil(lo h / p), at least kLo.
+    u64 Bottom(u32 h) const {
+        const u64 bound = lo * h;
+        return kLoP >= bound ? kLo : std::max(kLo, FloorDiv(bound + p - 1));
+    }
+};
+
 class ExactSearch {
 public:
     ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits);
@@ -157,7 +189,7 @@ private:
     };
     const ListedK& ListedFor(u32 q);
     const ListedK& Listed(u32 q) const { return listed_[listedIndex_[q] - 1]; }
-    void CountListed(Setting& s);
+    void CountListed(Setting& s, u32 kLo);  // kLo = ceil(NLo / q)
 
     void Count(Setting& s, u64 c1, u64 v1);
     // Where the limits list N31 or bound N2_LS, which the arithmetic above
@@ -331,7 +363,7 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
     s.q = q32;
     s.kMax = kMax;
     if (!limits_.N31.only.empty()) {
-        CountListed(s);
+        CountListed(s, kLo);
         return;
     }
     // Where the limits cannot refuse any k of this setting, the plain
@@ -435,31 +467,17 @@ void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
     const bool listed = !limits_.N2_LS.only.empty();  // N31 listed is CountListed's
     if (!listed) {
-        // N2_LS bounded: k from ceil(lo h / p) to floor(hi h / p) besides
-        // kLo..kMax, each quotient from one reciprocal of p, put right by
-        // a multiplication.
-        const double inverse = 1.0 / s.p;
-        auto floorDiv = [&](u64 x) {
-            u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
-            while (t > 0 && t * s.p > x) --t;
-            return t + ((t + 1) * s.p <= x);
-        };
-        // None at all when N2_HS = 4 at the largest k stays below the lower
-        // bound. h from 11 down, each a constant (as in Count). The largest
-        // k, floor(hi h / p), falls with h: once it is below kLo, no lower h
-        // has any, and their d stay 0; where kMax meets the bound, no
-        // quotient is needed.
-        const u64 kLoP = kLo * s.p, kMaxP = u64{s.kMax} * s.p;
-        if (kMaxP < u64{limits_.N2_LS.lo} * kHsMin) return;
+        // N2_LS bounded. h from 11 down, each a constant (as in Count); once
+        // none is left at h, the lower h have none either and keep d = 0.
+        const LsWindow w(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
+        if (w.Empty()) return;
         auto one = [&]<u32 h>() {
-            const u64 bound = u64{limits_.N2_LS.hi} * h;
-            if (kLoP > bound) return false;
-            const u64 top = kMaxP <= bound ? s.kMax : floorDiv(bound);
+            u64 hi = 0;
+            if (!w.Top(h, hi)) return false;
             const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
             s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
             if (d == 0) return true;
-            const u64 lo = std::max<u64>(kLo, limits_.N2_LS.lo == 0 ? 0 : floorDiv(u64{limits_.N2_LS.lo} * h + s.p - 1));
-            const u64 hi = std::min<u64>(s.kMax, top);
+            const u64 lo = w.Bottom(h);
             if (lo > hi) return true;
             const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
             if (first > hi) return true;
@@ -531,40 +549,75 @@ const ExactSearch::ListedK& ExactSearch::ListedFor(u32 q) {
     return listed_.back();
 }
 
-// N31 listed: the settings' input settings from the k of its q alone.
-void ExactSearch::CountListed(Setting& s) {
+// N31 listed: the setting's input settings from the k of its q alone.
+void ExactSearch::CountListed(Setting& s, u32 kLo) {
     const ListedK& e = ListedFor(s.q);
     if (e.begin == e.end) return;
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
-    const bool lsFree = limits_.N2_LS.Free();
     const u32* ks = listedKs_.data();
-    // h from 11 down, each a constant (as in Count); d = 0 counts nothing.
-    auto one = [&]<u32 h>() {
-        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
-        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-        if (lsFree) {
-            const u32 n = e.count[d];
-            if (n == 0) return;
-            plans += n;
-            if (e.first[d] < k0) {
-                k0 = e.first[d];
-                h0 = h;
-            }
-            return;
-        }
-        if (d == 0) return;
-        for (u32 i = e.begin; i < e.end; ++i) {
-            const u32 k = ks[i];
-            if (!IsMultiple(k, d) || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
-            ++plans;
-            if (k < k0) {
-                k0 = k;
-                h0 = h;
-            }
+    auto take = [&](u32 k, u32 h) {
+        ++plans;
+        if (k < k0) {
+            k0 = k;
+            h0 = h;
         }
     };
+    // Every k of h by the table of its d.
+    auto all = [&](u32 d, u32 h) {
+        plans += e.count[d];
+        if (e.count[d] != 0 && e.first[d] < k0) {
+            k0 = e.first[d];
+            h0 = h;
+        }
+    };
+    const bool lsFree = limits_.N2_LS.Free(), lsListed = !limits_.N2_LS.only.empty();
+    // h from 11 down, each a constant (as in Count); d = 0 counts nothing.
+    if (lsFree) {
+        auto free = [&]<u32 h>() {
+            const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+            all(d, h);
+        };
+        [&]<u32... I>(std::integer_sequence<u32, I...>) {
+            (free.template operator()<kHsMax - I>(), ...);
+        }(std::make_integer_sequence<u32, kHsCount>{});
+        s.plans = plans;
+        s.k0 = k0;
+        s.h0 = static_cast<std::uint8_t>(h0);
+        return;
+    }
+    LsWindow w;
+    if (!lsListed) {
+        w = LsWindow(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
+        if (w.Empty()) return;
+    }
+    // Under an N2_LS bound, once none is left at h, the lower h have none
+    // either and keep d = 0.
+    auto one = [&]<u32 h>() {
+        u64 to = s.kMax;
+        if (!lsListed && !w.Top(h, to)) return false;
+        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+        if (d == 0) return true;
+        if (lsListed) {
+            for (u32 i = e.begin; i < e.end; ++i) {
+                const u32 k = ks[i];
+                if (IsMultiple(k, d) && limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) take(k, h);
+            }
+            return true;
+        }
+        const u64 from = w.Bottom(h);
+        if (from <= kLo && to >= s.kMax) {
+            all(d, h);
+            return true;
+        }
+        for (u32 i = e.begin; i < e.end && ks[i] <= to; ++i) {
+            if (ks[i] >= from && IsMultiple(ks[i], d)) take(ks[i], h);
+        }
+        return true;
+    };
     [&]<u32... I>(std::integer_sequence<u32, I...>) {
-        (one.template operator()<kHsMax - I>(), ...);
+        (one.template operator()<kHsMax - I>() && ...);
     }(std::make_integer_sequence<u32, kHsCount>{});
     s.plans = plans;
     s.k0 = k0;
