@@ -189,14 +189,14 @@ private:
     };
     const ListedK& ListedFor(u32 q);
     const ListedK& Listed(u32 q) const { return listed_[listedIndex_[q] - 1]; }
-    void CountListed(Setting& s, u32 kLo);  // kLo = ceil(NLo / q)
+    [[gnu::noinline]] void CountListed(Setting& s, u32 kLo);  // kLo = ceil(NLo / q)
 
     void Count(Setting& s, u64 c1, u64 v1);
     // Where the limits list N31 or bound N2_LS, which the arithmetic above
     // cannot count: each k is checked against them.
     bool ValidFiltered(const Setting& s, u32 k, u32 h) const;
     u32 NextFiltered(const Setting& s, u32 h, u32 from) const;  // the least valid k >= from, 0 for none
-    void CountFiltered(Setting& s, u64 kLo) const;  // kLo = ceil(NLo / q)
+    [[gnu::noinline]] void CountFiltered(Setting& s, u64 kLo) const;  // kLo = ceil(NLo / q)
     u32 KLo(const Setting& s) const { return (nLo_ + s.q - 1) / s.q; }
 
     PlanLimits limits_;
@@ -362,17 +362,18 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
     s.p = static_cast<u32>(p);
     s.q = q32;
     s.kMax = kMax;
-    if (!limits_.N31.only.empty()) {
-        CountListed(s, kLo);
-        return;
-    }
     // Where the limits cannot refuse any k of this setting, the plain
     // count: N2_LS = k p / h lies between kLo p / 11 and kMax p / 4.
-    if (filtered_ && (!limits_.N31.only.empty() || !limits_.N2_LS.only.empty() ||
-                      u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
-                      u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin)) {
-        CountFiltered(s, kLo);
-        return;
+    if (filtered_) {
+        if (!limits_.N31.only.empty()) {
+            CountListed(s, kLo);
+            return;
+        }
+        if (!limits_.N2_LS.only.empty() || u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
+            u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin) {
+            CountFiltered(s, kLo);
+            return;
+        }
     }
     u32 plans = 0;
     u32 k0 = std::numeric_limits<u32>::max();
