@@ -115,6 +115,38 @@ struct Setting {
     std::uint8_t d[kHsCount] = {};      // d_h for h = 4..11
 };
 
+// The k of one setting whose N2_LS = k p / h lies within lo..hi, by h: from
+// max(kLo, ceil(lo h / p)) to min(kMax, floor(hi h / p)). Where kLo or kMax
+// already meets a bound no quotient is needed; the others come from one
+// reciprocal of p, put right by a multiplication.
+struct LsWindow {
+    u64 p = 1, kLo = 0, kMax = 0, kLoP = 0, kMaxP = 0, lo = 0, hi = 0;
+    double inverse = 1;
+    LsWindow() = default;
+    LsWindow(u64 p_, u64 kLo_, u64 kMax_, u32 lo_, u32 hi_)
+        : p(p_), kLo(kLo_), kMax(kMax_), kLoP(kLo_ * p_), kMaxP(kMax_ * p_), lo(lo_), hi(hi_), inverse(1.0 / p_) {}
+    u64 FloorDiv(u64 x) const {
+        u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
+        while (t > 0 && t * p > x) --t;
+        return t + ((t + 1) * p <= x);  // the product is off by less than one
+    }
+    // None at any h.
+    bool Empty() const { return kLoP > hi * kHsMax || kMaxP < lo * kHsMin; }
+    // floor(hi h / p), at most kMax, falls with h: false when it is below
+    // kLo, so that no lower h has any k either.
+    bool Top(u32 h, u64& to) const {
+        const u64 bound = hi * h;
+        if (kLoP > bound) return false;
+        to = kMaxP <= bound ? kMax : FloorDiv(bound);
+        return true;
+    }
+    // ceil(lo h / p), at least kLo.
+    u64 Bottom(u32 h) const {
+        const u64 bound = lo * h;
+        return kLoP >= bound ? kLo : std::max(kLo, FloorDiv(bound + p - 1));
+    }
+};
+
 class ExactSearch {
 public:
     ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits);
@@ -146,12 +178,25 @@ public:
     RankedOutputSetting Ranked(const Setting& s) const;
 
 private:
-    void Count(Setting& s, u64 c1, u64 v1) const;
+    // For a listed N31 and one q: the k = N31 / q of the listed N31 that are
+    // multiples of q within nLo..nHi, ascending, and by d how many of them
+    // are multiples of d and the least of those. It depends on q alone, so
+    // it is made once for each q met.
+    struct ListedK {
+        u32 begin = 0, end = 0;  // listedKs_[begin..end)
+        u32 count[2 * kHsMax + 1] = {};
+        u32 first[2 * kHsMax + 1] = {};
+    };
+    const ListedK& ListedFor(u32 q);
+    const ListedK& Listed(u32 q) const { return listed_[listedIndex_[q] - 1]; }
+    [[gnu::noinline]] void CountListed(Setting& s, u32 kLo);  // kLo = ceil(NLo / q)
+
+    void Count(Setting& s, u64 c1, u64 v1);
     // Where the limits list N31 or bound N2_LS, which the arithmetic above
     // cannot count: each k is checked against them.
     bool ValidFiltered(const Setting& s, u32 k, u32 h) const;
     u32 NextFiltered(const Setting& s, u32 h, u32 from) const;  // the least valid k >= from, 0 for none
-    void CountFiltered(Setting& s) const;
+    [[gnu::noinline]] void CountFiltered(Setting& s, u64 kLo) const;  // kLo = ceil(NLo / q)
     u32 KLo(const Setting& s) const { return (nLo_ + s.q - 1) / s.q; }
 
     PlanLimits limits_;
@@ -162,6 +207,10 @@ private:
     u32 a_ = 0, b_ = 0;
     u64 u_ = 0, v_ = 0;
     u32 nLo_ = 0, nHi_ = 0;
+
+    std::vector<u32> listedIndex_;  // by q: 1 + its place in listed_, 0 before it is made
+    std::vector<ListedK> listed_;
+    std::vector<u32> listedKs_;
 };
 
 ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits)
@@ -188,6 +237,7 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
         nLo_ = std::max(n31.lo, limits.N31.Least());
         nHi_ = std::min(n31.hi, limits.N31.Most());
         inputPossible = !n31.Empty() && nLo_ <= nHi_;
+        if (inputPossible && !limits.N31.only.empty()) listedIndex_.assign(u64{nHi_} + 1, 0);
     }
 
     Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)};
@@ -283,7 +333,7 @@ ExactSearch::ExactSearch(const Rational& F1, const Rational& F2, const Rational&
 }
 
 // The input settings of one output setting, x = c m: counted, and the best.
-void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
+void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
     // g = gcd(x, v) = g1 gcd(m, v1) with g1 = gcd(c, v), v1 = v / g1, c1 = c / g1.
     const u32 m = s.m;
     if (v1 > (u64{m} << 19)) return;  // q = v1 / gcd(m, v1) >= v1 / m > 2^19
@@ -314,11 +364,16 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) const {
     s.kMax = kMax;
     // Where the limits cannot refuse any k of this setting, the plain
     // count: N2_LS = k p / h lies between kLo p / 11 and kMax p / 4.
-    if (filtered_ && (!limits_.N31.only.empty() || !limits_.N2_LS.only.empty() ||
-                      u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
-                      u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin)) {
-        CountFiltered(s);
-        return;
+    if (filtered_) {
+        if (!limits_.N31.only.empty()) {
+            CountListed(s, kLo);
+            return;
+        }
+        if (!limits_.N2_LS.only.empty() || u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||
+            u64{kMax} * s.p > u64{limits_.N2_LS.hi} * kHsMin) {
+            CountFiltered(s, kLo);
+            return;
+        }
     }
     u32 plans = 0;
     u32 k0 = std::numeric_limits<u32>::max();
@@ -388,12 +443,10 @@ u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
     const u64 hi = std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p);
     if (lo > hi) return 0;
     if (!limits_.N31.only.empty()) {
-        const auto& only = limits_.N31.only;
-        for (auto it = std::lower_bound(only.begin(), only.end(), lo * s.q); it != only.end(); ++it) {
-            if (*it > hi * s.q) break;
-            if (*it % s.q != 0) continue;
-            const u64 k = *it / s.q;
-            if (k % d == 0 && limits_.N2_LS.Allows(static_cast<u32>(k * s.p / h))) return static_cast<u32>(k);
+        const ListedK& e = Listed(s.q);
+        const u32* ks = listedKs_.data();
+        for (const u32* k = std::lower_bound(ks + e.begin, ks + e.end, lo); k != ks + e.end && *k <= hi; ++k) {
+            if (*k % d == 0 && limits_.N2_LS.Allows(static_cast<u32>(u64{*k} * s.p / h))) return *k;
         }
         return 0;
     }
@@ -411,79 +464,33 @@ u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
     return k <= hi ? static_cast<u32>(k) : 0;
 }
 
-void ExactSearch::CountFiltered(Setting& s) const {
+void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
-    const bool listed = !limits_.N31.only.empty() || !limits_.N2_LS.only.empty();
-    if (!limits_.N31.only.empty()) {
-        // Only the listed N31 that are multiples of q can be, each k once.
-        const u64 lo = u64{KLo(s)} * s.q, hi = u64{s.kMax} * s.q;
-        u32 ks[64];
-        std::size_t count = 0;
-        bool many = false;
-        for (auto it = std::lower_bound(limits_.N31.only.begin(), limits_.N31.only.end(), lo);
-             it != limits_.N31.only.end() && *it <= hi; ++it) {
-            if (*it % s.q != 0) continue;
-            if (count == std::size(ks)) {
-                many = true;
-                break;
-            }
-            ks[count++] = *it / s.q;
-        }
-        if (count == 0) return;
-        if (!many) {
-            auto one = [&]<u32 h>() {
-                const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
-                s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-                if (d == 0) return;
-                for (std::size_t i = 0; i < count; ++i) {
-                    const u32 k = ks[i];
-                    if (!IsMultiple(k, d) || !limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) continue;
-                    ++plans;
-                    if (k < k0) {
-                        k0 = k;
-                        h0 = h;
-                    }
-                }
-            };
-            [&]<u32... I>(std::integer_sequence<u32, I...>) {
-                (one.template operator()<kHsMax - I>(), ...);
-            }(std::make_integer_sequence<u32, kHsCount>{});
-            s.plans = plans;
-            s.k0 = k0;
-            s.h0 = static_cast<std::uint8_t>(h0);
-            return;
-        }
-    }
+    const bool listed = !limits_.N2_LS.only.empty();  // N31 listed is CountListed's
     if (!listed) {
-        // N2_LS bounded: k from ceil(lo h / p) to floor(hi h / p) besides
-        // kLo..kMax, each quotient from one reciprocal of p, put right by
-        // a multiplication.
-        const double inverse = 1.0 / s.p;
-        auto floorDiv = [&](u64 x) {
-            u64 t = static_cast<u64>(static_cast<double>(x) * inverse);
-            while (t > 0 && t * s.p > x) --t;
-            while ((t + 1) * s.p <= x) ++t;
-            return t;
-        };
-        const u64 kLo = KLo(s);
-        // h from 11 down, each a constant (as in Count).
+        // N2_LS bounded. h from 11 down, each a constant (as in Count); once
+        // none is left at h, the lower h have none either and keep d = 0.
+        const LsWindow w(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
+        if (w.Empty()) return;
         auto one = [&]<u32 h>() {
+            u64 hi = 0;
+            if (!w.Top(h, hi)) return false;
             const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
             s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-            if (d == 0) return;
-            const u64 lo = std::max<u64>(kLo, limits_.N2_LS.lo == 0 ? 0 : floorDiv(u64{limits_.N2_LS.lo} * h + s.p - 1));
-            const u64 hi = std::min<u64>(s.kMax, floorDiv(u64{limits_.N2_LS.hi} * h));
-            if (lo > hi) return;
+            if (d == 0) return true;
+            const u64 lo = w.Bottom(h);
+            if (lo > hi) return true;
             const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
-            if (first > hi) return;
+            if (first > hi) return true;
             plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
             if (first < k0) {
                 k0 = first;
                 h0 = h;
             }
+            return true;
         };
         [&]<u32... I>(std::integer_sequence<u32, I...>) {
-            (one.template operator()<kHsMax - I>(), ...);
+            (one.template operator()<kHsMax - I>() && ...);
         }(std::make_integer_sequence<u32, kHsCount>{});
         s.plans = plans;
         s.k0 = k0;
@@ -506,6 +513,113 @@ void ExactSearch::CountFiltered(Setting& s) const {
             plans += (last - first) / d + 1;
         }
     }
+    s.plans = plans;
+    s.k0 = k0;
+    s.h0 = static_cast<std::uint8_t>(h0);
+}
+
+const ExactSearch::ListedK& ExactSearch::ListedFor(u32 q) {
+    u32& slot = listedIndex_[q];
+    if (slot != 0) return listed_[slot - 1];
+    ListedK e;
+    e.begin = static_cast<u32>(listedKs_.size());
+    const auto& only = limits_.N31.only;
+    const auto from = std::lower_bound(only.begin(), only.end(), nLo_);
+    const auto to = std::upper_bound(from, only.end(), nHi_);
+    const u32 kLo = (nLo_ + q - 1) / q, kMax = nHi_ / q;
+    // The shorter way: through the list, or through the multiples of q.
+    if (static_cast<u64>(to - from) <= u64{kMax} - kLo + 1) {
+        for (auto it = from; it != to; ++it) {
+            if (*it % q == 0) listedKs_.push_back(*it / q);
+        }
+    } else {
+        for (u32 k = kLo; k <= kMax; ++k) {
+            if (std::binary_search(from, to, k * q)) listedKs_.push_back(k);
+        }
+    }
+    e.end = static_cast<u32>(listedKs_.size());
+    for (u32 i = e.begin; i < e.end; ++i) {
+        const u32 k = listedKs_[i];
+        for (u32 d = 1; d <= 2 * kHsMax; ++d) {
+            if (!IsMultiple(k, d)) continue;
+            if (e.count[d]++ == 0) e.first[d] = k;
+        }
+    }
+    listed_.push_back(e);
+    slot = static_cast<u32>(listed_.size());
+    return listed_.back();
+}
+
+// N31 listed: the setting's input settings from the k of its q alone.
+void ExactSearch::CountListed(Setting& s, u32 kLo) {
+    const ListedK& e = ListedFor(s.q);
+    if (e.begin == e.end) return;
+    u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
+    const u32* ks = listedKs_.data();
+    auto take = [&](u32 k, u32 h) {
+        ++plans;
+        if (k < k0) {
+            k0 = k;
+            h0 = h;
+        }
+    };
+    // Every k of h by the table of its d.
+    auto all = [&](u32 d, u32 h) {
+        plans += e.count[d];
+        if (e.count[d] != 0 && e.first[d] < k0) {
+            k0 = e.first[d];
+            h0 = h;
+        }
+    };
+    const bool lsFree = limits_.N2_LS.Free(), lsListed = !limits_.N2_LS.only.empty();
+    // h from 11 down, each a constant (as in Count); d = 0 counts nothing.
+    if (lsFree) {
+        auto free = [&]<u32 h>() {
+            const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+            all(d, h);
+        };
+        [&]<u32... I>(std::integer_sequence<u32, I...>) {
+            (free.template operator()<kHsMax - I>(), ...);
+        }(std::make_integer_sequence<u32, kHsCount>{});
+        s.plans = plans;
+        s.k0 = k0;
+        s.h0 = static_cast<std::uint8_t>(h0);
+        return;
+    }
+    LsWindow w;
+    if (!lsListed) {
+        w = LsWindow(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
+        if (w.Empty()) return;
+    }
+    // Under an N2_LS bound, once none is left at h, the lower h have none
+    // either and keep d = 0.
+    auto one = [&]<u32 h>() {
+        u64 to = s.kMax;
+        if (!lsListed && !w.Top(h, to)) return false;
+        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+        if (d == 0) return true;
+        if (lsListed) {
+            for (u32 i = e.begin; i < e.end; ++i) {
+                const u32 k = ks[i];
+                if (IsMultiple(k, d) && limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h))) take(k, h);
+            }
+            return true;
+        }
+        const u64 from = w.Bottom(h);
+        if (from <= kLo && to >= s.kMax) {
+            all(d, h);
+            return true;
+        }
+        for (u32 i = e.begin; i < e.end && ks[i] <= to; ++i) {
+            if (ks[i] >= from && IsMultiple(ks[i], d)) take(ks[i], h);
+        }
+        return true;
+    };
+    [&]<u32... I>(std::integer_sequence<u32, I...>) {
+        (one.template operator()<kHsMax - I>() && ...);
+    }(std::make_integer_sequence<u32, kHsCount>{});
     s.plans = plans;
     s.k0 = k0;
     s.h0 = static_cast<std::uint8_t>(h0);

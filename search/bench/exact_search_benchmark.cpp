@@ -30,7 +30,8 @@ BENCHMARK(BM_CountAndRankOneKilohertz)->Unit(benchmark::kMillisecond);
 // The 1 kHz case under limits (plan --where), next to its run without:
 // range(0) 0 none (the limits overload), 1 NC1_LS and NC2_LS 2..,
 // 2 N1_HS=11, 3 VCO 5.3..5.5 GHz, 4 N2_LS ..100000 (each k checked),
-// 5 N31 listed, 6 every divider but NC2_LS fixed.
+// 5 N31 listed, 6 every divider but NC2_LS fixed, 7 N2_LS 50000..200000,
+// 8 N31 listed and N2_LS ..100000, 9 N31 listed, 300 values.
 search::PlanLimits OneKilohertzLimits(std::int64_t which) {
     search::PlanLimits l;
     switch (which) {
@@ -49,6 +50,17 @@ search::PlanLimits OneKilohertzLimits(std::int64_t which) {
             l.N1_HS.only = {11};
             l.NC1_LS.only = {500};
             break;
+        case 7:
+            l.N2_LS.lo = 50'000;
+            l.N2_LS.hi = 200'000;
+            break;
+        case 8:
+            l.N31.only = {5, 10, 25, 50, 100, 500, 1000, 5000};
+            l.N2_LS.hi = 100'000;
+            break;
+        case 9:
+            for (std::uint32_t n31 = 10; n31 <= 3000; n31 += 10) l.N31.only.push_back(n31);
+            break;
         default: break;
     }
     return l;
@@ -60,7 +72,7 @@ void BM_CountAndRankOneKilohertzLimited(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_CountAndRankOneKilohertzLimited)->ArgName("limits")->DenseRange(0, 6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountAndRankOneKilohertzLimited)->ArgName("limits")->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 // The same, listing every output setting that has an input setting.
 void BM_EveryOutputSettingOneKilohertz(benchmark::State& state) {

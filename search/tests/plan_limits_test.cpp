@@ -107,6 +107,37 @@ std::vector<LimitCase> ChipLimitSets() {
         l.NC1_LS = Only({10});
     });
     add("nothing: NC1_LS 3", [](PlanLimits& l) { l.NC1_LS = Only({3}); });
+    add("N31 listed, some beyond f3's range", [](PlanLimits& l) {
+        l.N31 = Only({1, 3, 4, 6, 30, 60, 600, 6000, 20'000, 524'288});
+    });
+    add("N31 listed, hardly any within f3's range", [](PlanLimits& l) { l.N31 = Only({1, 2, 3, 4, 524'288}); });
+    add("N31 listed, long", [](PlanLimits& l) {
+        std::vector<std::uint32_t> v;
+        for (std::uint32_t x = 2; x <= 3000; ++x) {
+            if (x % 7 != 0) v.push_back(x);
+        }
+        l.N31 = Only(v);
+    });
+    add("N31 listed, N2_LS up to 256000", [](PlanLimits& l) {
+        l.N31 = Only({1, 2, 5, 8, 10, 20, 50, 125, 250, 1000});
+        l.N2_LS = AtMost(256'000);
+    });
+    add("N31 listed, N2_HS 4 or 11", [](PlanLimits& l) {
+        l.N31 = Only({2, 5, 10, 25, 100, 400, 2000});
+        l.N2_HS = Only({4, 11});
+    });
+    add("N31 listed and 10..100", [](PlanLimits& l) {
+        l.N31 = Only({1, 5, 10, 16, 50, 100, 125, 1000});
+        l.N31.lo = 10;
+        l.N31.hi = 100;
+    });
+    add("N2_LS up to 256000, reached", [](PlanLimits& l) { l.N2_LS = AtMost(256'000); });
+    add("N2_LS up to 256, reached at the least N31", [](PlanLimits& l) { l.N2_LS = AtMost(256); });
+    add("N2_LS from 204800, reached", [](PlanLimits& l) { l.N2_LS = AtLeast(204'800); });
+    add("N2_LS up to 40950, N2_HS 5..9", [](PlanLimits& l) {
+        l.N2_LS = AtMost(40'950);
+        l.N2_HS = Between(5, 9);
+    });
     return sets;
 }
 
