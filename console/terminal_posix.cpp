@@ -40,6 +40,7 @@ volatile sig_atomic_t pasteMarked = 0;  // the terminal marks pastes (bracketed 
 volatile sig_atomic_t ended = 0;
 volatile sig_atomic_t resizeSeen = 0;
 volatile sig_atomic_t continueSeen = 0;
+bool hangUpIgnored = false;  // SIGHUP ignored from the start (nohup)
 
 // SGR 0 and the cursor shown: the shell goes on in its own colours.
 constexpr char kResetScreen[] = "\x1b[0m\x1b[?25h";
@@ -210,13 +211,17 @@ void BlockSignals() {
     ::sigprocmask(SIG_BLOCK, &all, nullptr);
 }
 
-// The terminal has gone for good: put back what can be, end with status 1.
+// The terminal has gone for good: put back what can be, then end as a
+// hang-up ends a program, by SIGHUP, or with status 1 when SIGHUP is ignored.
+// The kernel sends SIGHUP too, but a moment after the terminal reads as
+// gone: the program does not wait for it, so the end is the same either way.
 [[noreturn]] void EndOnHangUp() {
     BlockSignals();
     if (!ended) {
         ended = 1;
         PutTerminalBack(false);
     }
+    if (!hangUpIgnored) DieBy(SIGHUP);
     std::exit(1);
 }
 
@@ -271,6 +276,7 @@ void InstallHandlers() {
     ending.sa_handler = OnEndingSignal;
     sigfillset(&ending.sa_mask);
     ending.sa_flags = SA_RESETHAND;
+    hangUpIgnored = IgnoredAtStart(SIGHUP);
     auto install = [&](int signalNumber) {
         // A signal ignored from the start (nohup) stays ignored.
         if (!IgnoredAtStart(signalNumber)) ::sigaction(signalNumber, &ending, nullptr);

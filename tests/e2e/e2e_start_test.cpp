@@ -360,8 +360,8 @@ TEST(Terminal, TerminateSignalPutsTheModesBack) {
     s.SendSignal(SIGTERM);
     auto status = s.WaitForExit();
     ASSERT_TRUE(status.has_value()) << "still running after SIGTERM\n" << s.Dump();
-    EXPECT_EQ(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "");
-    EXPECT_TRUE(s.CursorVisible());
+    EXPECT_EQ(e2e::CompareTermios(s.TermiosBefore(), s.TermiosNow()), "") << s.Dump();
+    EXPECT_TRUE(s.CursorVisible()) << s.Dump();
 }
 
 using e2e::TempFile;

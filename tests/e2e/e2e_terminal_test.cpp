@@ -220,9 +220,9 @@ TEST_P(HangUp, EndsTheProgramAsDocumented) {
     auto status = s.WaitForExit(kWaitMs);
     ASSERT_TRUE(status.has_value()) << "still running after the hang-up";
     if (GetParam().hangUpSignalIgnored) {
-        EXPECT_TRUE(status->exited && status->code == 1) << status->Describe();
+        EXPECT_TRUE(status->exited && status->code == 1) << status->Describe() << "\n" << EndDump(s);
     } else {
-        EXPECT_TRUE(!status->exited && status->signal == SIGHUP) << status->Describe();
+        EXPECT_TRUE(!status->exited && status->signal == SIGHUP) << status->Describe() << "\n" << EndDump(s);
     }
 }
 
