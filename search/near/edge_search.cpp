@@ -193,9 +193,36 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
     bool found = false;
     u64 bestM = 0, bestN = 1;  // the best h x l / N31 so far
     const Integer most(u64{r_.N2LsMax});
+    // Under limits, only the settings they allow: the edges are then those
+    // of the plans the search may offer, and the window no wider.
+    const DividerLimit* n2Ls = limits_ != nullptr ? &limits_->N2_LS : nullptr;
+    auto allowedLs = [&](u64 even) -> u64 {  // 0 when none in that direction
+        if (n2Ls == nullptr) return even;
+        if (n2Ls->only.empty()) {
+            if (below) {
+                if (even < n2Ls->lo) even = n2Ls->lo + (n2Ls->lo % 2);
+                return even <= n2Ls->hi ? even : 0;
+            }
+            if (even > n2Ls->hi) even = n2Ls->hi - (n2Ls->hi % 2);
+            return even >= n2Ls->lo && even >= 2 ? even : 0;
+        }
+        const auto& only = n2Ls->only;
+        if (below) {
+            for (auto it = std::lower_bound(only.begin(), only.end(), even); it != only.end(); ++it)
+                if (*it % 2 == 0 && n2Ls->Allows(*it)) return *it;
+            return 0;
+        }
+        for (auto it = std::upper_bound(only.begin(), only.end(), even); it != only.begin();) {
+            --it;
+            if (*it % 2 == 0 && *it >= 2 && n2Ls->Allows(*it)) return *it;
+        }
+        return 0;
+    };
     for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+        if (limits_ != nullptr && !limits_->N31.Allows(static_cast<std::uint32_t>(n31))) continue;
         const Integer t = Num(w) * Integer(static_cast<u64>(n31));
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            if (limits_ != nullptr && !limits_->N2_HS.Allows(h)) continue;
             const Integer den = Den(w) * Integer(u64{h});
             Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
             if (below) {
@@ -207,6 +234,7 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
             }
             u64 even = ToU64(l);
             if (even % 2 != 0) even = below ? even + 1 : even - 1;
+            even = allowedLs(even);
             if (even < 2 || even > r_.N2LsMax) continue;
             const u64 m = u64{h} * even;
             const bool better = !found || (below ? u128(m) * bestN < u128(bestM) * u64(n31)
@@ -231,7 +259,7 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
 // run skip, until a fraction with a setting; false when it takes long.
 template <class A>
 bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
-    if (nHi_ - nLo_ < 4096) return ScanEdgeVco(below, vco);
+    if (nHi_ - nLo_ < 4096 || scanN31_) return ScanEdgeVco(below, vco);
     constexpr int kSteps = 1 << 17;
     const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
     const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;

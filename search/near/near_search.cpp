@@ -247,6 +247,13 @@ bool NearSearch<A>::Prepare() {
     // input setting; with only a few N31 (a reference of a few kHz) the
     // sequence is short and nearly every fraction has one.
     scanN31_ = nHi_ < 2 * nLo_ && nHi_ - nLo_ < 1024 && nHi_ >= 16;
+    // Limits on the input side leave few of the settings the Farey walk
+    // would meet: its fractions with a setting mostly have none the
+    // limits allow, so neither the run skip nor the bound passes them.
+    // When the allowed settings are few, step 6 lists just those instead.
+    inputLimited_ = limits_ != nullptr &&
+                    !(limits_->N31.Free() && limits_->N2_HS.Free() && limits_->N2_LS.Free());
+    if (inputLimited_ && !scanN31_ && FewAllowedSettings()) scanN31_ = true;
     // The window narrowed to the VCOs that have an input setting: the
     // lowest and the highest of them (FindEdgeVco). Every plan has its
     // VCO between the two, so every step below holds for the narrower
@@ -330,6 +337,36 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
             FareyBracket<Integer>(Num(f), Den(f), i64{NcValue(ncTop_)}, ratioA_, ratioB_, c, d);
         }
     }
+}
+
+// About how many input settings the limits allow in the window, counted
+// in long double (it only chooses the way of step 6): few enough to list.
+template <class A>
+bool NearSearch<A>::FewAllowedSettings() const {
+    constexpr long double kFew = 1 << 20;
+    const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
+    const DividerLimit& ls = limits_->N2_LS;
+    const long double lsLeast = std::max<long double>(2, ls.Least());
+    const long double lsMost = std::min<long double>(r_.N2LsMax, ls.Most());
+    long double total = 0;
+    auto count = [&](i64 n31) {
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            if (!limits_->N2_HS.Allows(h)) continue;
+            const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
+            const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
+            if (lo <= hi) total += (hi - lo) / 2 + 1;
+        }
+        return total <= kFew;
+    };
+    const DividerLimit& n = limits_->N31;
+    if (!n.only.empty()) {
+        for (std::uint32_t v : n.only)
+            if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
+        return true;
+    }
+    for (i64 n31 = nLo_; n31 <= nHi_; ++n31)
+        if (!count(n31)) return false;
+    return true;
 }
 
 template <class A>

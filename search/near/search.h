@@ -268,6 +268,10 @@ private:
         return limits_ == nullptr ||
                (limits_->N31.Allows(n31) && limits_->N2_HS.Allows(h) && limits_->N2_LS.Allows(l));
     }
+    bool InputAllowedN31H(i64 n31, std::uint32_t h) const {
+        return limits_ == nullptr ||
+               (limits_->N31.Allows(static_cast<std::uint32_t>(n31)) && limits_->N2_HS.Allows(h));
+    }
     bool N1Allowed(std::uint32_t n1) const { return limits_ == nullptr || limits_->N1_HS.Allows(n1); }
     bool Nc1Allowed(std::uint32_t nc1) const { return limits_ == nullptr || limits_->NC1_LS.Allows(nc1); }
     bool Nc2Allowed(std::uint32_t nc2) const { return limits_ == nullptr || limits_->NC2_LS.Allows(nc2); }
@@ -311,6 +315,8 @@ private:
     bool boundMiddle_ = false;  // 1/2 < the bound < 1
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
+    bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
+    bool FewAllowedSettings() const;
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
     KeptList<Candidate<A>> kept_;
 

@@ -34,6 +34,11 @@ void NearSearch<A>::BuildVcoList() {
         }
         if (lo < 2) lo = 2;
         if (hi > r_.N2LsMax) hi = r_.N2LsMax;
+        if (limits_ != nullptr) {
+            if (lo < limits_->N2_LS.Least()) lo = limits_->N2_LS.Least();
+            if (hi > limits_->N2_LS.Most()) hi = limits_->N2_LS.Most();
+            if (!InputAllowedN31H(n31, h)) hi = 0;
+        }
         lo += lo & 1;
     };
     u128 total = 0;
@@ -51,6 +56,7 @@ void NearSearch<A>::BuildVcoList() {
             u128 lo, hi;
             range(n31, h, lo, hi);
             for (u128 l = lo; l <= hi; l += 2) {
+                if (limits_ != nullptr && !limits_->N2_LS.Allows(static_cast<std::uint32_t>(l))) continue;
                 const u64 m = static_cast<u64>(h * l);
                 vcos_.push_back(ListedVco{static_cast<double>(m) / static_cast<double>(n31), m,
                                           static_cast<std::uint32_t>(n31), h});
