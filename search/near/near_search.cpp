@@ -343,7 +343,7 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 // in long double (it only chooses the way of step 6): few enough to list.
 template <class A>
 bool NearSearch<A>::FewAllowedSettings() const {
-    constexpr long double kFew = 1 << 20;
+    constexpr long double kFew = 1 << 16;
     const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
     const DividerLimit& ls = limits_->N2_LS;
     const long double lsLeast = std::max<long double>(2, ls.Least());
@@ -354,7 +354,14 @@ bool NearSearch<A>::FewAllowedSettings() const {
             if (!limits_->N2_HS.Allows(h)) continue;
             const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
             const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
-            if (lo <= hi) total += (hi - lo) / 2 + 1;
+            if (lo > hi) continue;
+            if (ls.only.empty()) {
+                total += (hi - lo) / 2 + 1;
+            } else {
+                const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
+                const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
+                total += static_cast<long double>(last - first);
+            }
         }
         return total <= kFew;
     };
@@ -372,7 +379,12 @@ bool NearSearch<A>::FewAllowedSettings() const {
 template <class A>
 std::vector<NearPlan> NearSearch<A>::Run() {
     if (maxError_) maxErrorFrac_ = t_.maxError;
-    if (scanN31_) BuildVcoList();
+    if (scanN31_) {
+        BuildVcoList();
+        // No VCO of the window has an input setting (that the limits
+        // allow): there is no plan at all, near or far.
+        if (vcos_.empty()) return {};
+    }
     // N1_HS in the order of the least error each can have, so that the
     // bound falls early; then the two passes (see Pass).
     std::vector<std::pair<Rational, std::uint32_t>> n1s;
