@@ -101,8 +101,11 @@ void NearSearch<A>::Seed(std::uint32_t n1) {
 template <class A>
 void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
     // Step 1: some output divider of this N1_HS must come within E.
-    const Rational top(Integer(NcValue(ncTop_)));
-    const Rational miss2 = RangeMiss(n1 * F2_, n1 * top * F2_);
+    // The least miss of T2 over the NC2_LS the limits leave (all of them
+    // without limits): when it is not 0, output 2 is out of reach.
+    const Rational miss2 = RangeMiss(n1 * Integer(NcValue(static_cast<std::uint32_t>(nc2Lo_))) * F2_,
+                                     n1 * Integer(NcValue(static_cast<std::uint32_t>(nc2Hi_))) * F2_);
+    const bool t2Below = n1 * Integer(NcValue(static_cast<std::uint32_t>(nc2Lo_))) * F2_ < r_.vcoMin;
     if (const Rational* E = BoundQ()) {
         if (leastMiss_[2 * n1] > *E || leastMiss_[2 * n1 + 1] > *E) return;
     }
@@ -139,7 +142,7 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
     while (downAlive || upAlive) {
         if (edgeOpen && edgeCovers()) return;
         if (Sign(miss2) > 0 && BoundIs(miss2)) {
-            Nc1Plateau(n1, n1 * F2_ < r_.vcoMin ? r_.vcoMin : r_.vcoMax, miss2);
+            Nc1Plateau(n1, t2Below ? r_.vcoMin : r_.vcoMax, miss2);
             return;
         }
         const bool takeDown = downAlive && (fromDown || !upAlive);
@@ -171,8 +174,11 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
 // setting: the first `count` such NC1_LS are all that can be listed.
 template <class A>
 void NearSearch<A>::Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2) {
-    const bool below = n1 * F2_ < r_.vcoMin;
-    const std::uint32_t nc2 = below ? NcValue(ncTop_) : 1;
+    // The NC2_LS nearest the window among those the limits leave; miss2
+    // is its miss, so a plan of that error has it (and none when the
+    // limits refuse it: then no plan has that error and no cut is made).
+    const bool below = n1 * Integer(NcValue(static_cast<std::uint32_t>(nc2Lo_))) * F2_ < r_.vcoMin;
+    const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(below ? nc2Hi_ : nc2Lo_));
     const Rational unit = n1 * F1_;
     std::size_t taken = 0;
     for (i64 i = FirstIndexReaching(edge / (1 + miss2), unit); i <= ncTop_ && taken < count_; ++i) {
