@@ -37,7 +37,7 @@ constexpr const char* kFooter =
     "Synopsis:\n"
     "  gpsdo-dividers plan F1 F2 FIN [--best N] [--all] [--format text|json|csv]\n"
     "                [--near] [--max-error PPB] [--registers [--pick K]]\n"
-    "                [--where NAME=SPEC ...]\n"
+    "                [--where NAME=VALUES ...]\n"
     "  gpsdo-dividers check --fin FIN N31=n N2_HS=n N2_LS=n N1_HS=n NC1_LS=n\n"
     "                [NC2_LS=n] [--f1 F] [--f2 F] [--format text|json]\n"
     "  gpsdo-dividers check --fin FIN --registers FILE|- [--f1 F] [--f2 F] ...\n"
@@ -71,8 +71,8 @@ constexpr const char* kPlanFooter =
     "  gpsdo-dividers plan 10 125 10 --registers --pick 2\n"
     "  gpsdo-dividers plan 10 125 10 --where NC1_LS=2.. --where NC2_LS=2..\n"
     "\n"
-    "--where NAME=SPEC, as often as wanted, keeps the plans that meet it: NAME is\n"
-    "N31, N2_HS, N2_LS, N1_HS, NC1_LS, NC2_LS, f3 or VCO (case-blind); SPEC is a\n"
+    "--where NAME=VALUES, as often as wanted, keeps the plans that meet it: NAME is\n"
+    "N31, N2_HS, N2_LS, N1_HS, NC1_LS, NC2_LS, f3 or VCO (case-blind); VALUES is a\n"
     "value (N1_HS=5), a range with either end open (NC1_LS=2.., N31=..100,\n"
     "f3=1MHz..2MHz) or a list (N1_HS=5,7,11). f3 and VCO need a unit.";
 
@@ -275,8 +275,8 @@ int Run(const std::vector<std::string>& arguments, Output& out) {
     planCommand->add_flag("--registers", plan.registers, "Register values of the plan --pick says");
     valueOption(planCommand, "--pick", plan.pick, "With --registers: the K-th plan listed (1)", "K",
                 "needs a number");
-    valueOption(planCommand, "--where", plan.where, "Only plans with NAME=SPEC (see below; repeatable)",
-                "NAME=SPEC", "needs a constraint NAME=SPEC, such as N1_HS=5 or NC1_LS=2..");
+    valueOption(planCommand, "--where", plan.where, "Only plans with NAME=VALUES (see below; repeatable)",
+                "NAME=VALUES", "needs a constraint NAME=VALUES, such as N1_HS=5 or NC1_LS=2..");
 
     CheckArguments check;
     CLI::App* checkCommand = app.add_subcommand(

@@ -31,7 +31,7 @@ struct PlanArguments {
     std::optional<std::string> maxError;
     bool registers = false;
     std::optional<std::string> pick;
-    std::vector<std::string> where;  // --where NAME=SPEC, each as typed
+    std::vector<std::string> where;  // --where NAME=VALUES, each as typed
 };
 
 // The arguments read.

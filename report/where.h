@@ -1,4 +1,4 @@
-// `--where NAME=SPEC`: the user's limits on the plans, read from text. The
+// `--where NAME=VALUES`: the user's limits on the plans, read from text. The
 // command line and the page read them here, so that both take the same
 // constraints and give the same messages.
 //
@@ -25,7 +25,7 @@ struct WhereItem {
     bool frequency = false;           // f3 or VCO: the values are exact hertz
     std::vector<std::string> values;  // a value or a list
     std::optional<std::string> low, high;  // a range: either end may be open
-    // NAME=SPEC, the values as read back (frequencies as exact hertz with
+    // NAME=VALUES, the values as read back (frequencies as exact hertz with
     // their unit), safe to show and readable again as a constraint.
     std::string Text() const;
 };
