@@ -131,11 +131,12 @@
 // double tests) plus, for each plan within the final E that is not cut
 // by the plateaus, one ranking against the worst kept. Where many triples
 // tie exactly at E (outputs a rounding apart), each of them is still
-// walked once to see that its plans rank below: cheap in 128 bits, a few
-// microseconds each in exact integers, which is what long inputs of that
-// kind cost. The same walk runs in both arithmetics, so every cut above
-// serves long inputs as well as short ones. The bound, then: at most the
-// 8 x 2^19 pairs (N1_HS, NC1_LS), each a few double tests and the NC2_LS
+// walked once to see that its plans rank below: cheap in 128 bits, and in
+// exact integers cheap too, as their errors are one and the same pair of
+// fractions, formed once (MemoAt, search.h) and compared by their terms
+// without a product. The same walk runs in both arithmetics, so every
+// cut above serves long inputs as well as short ones. The bound, then: at
+// most the 8 x 2^19 pairs (N1_HS, NC1_LS), each a few double tests and the NC2_LS
 // within E of its T1; for each triple that passes them, one start (a
 // bracket of at most 20 Stern-Brocot steps and a few exact tests) and the
 // VCOs with a plan within the E of that moment (and the fractions without
@@ -299,6 +300,7 @@ Extents NearSearch<A>::GetExtents() const {
 template <class A>
 void NearSearch<A>::UseTerms(const Terms<A>& t) {
     t_ = t;
+    if constexpr (!A::kFixed) memo_.assign(1024, MemoSlot{});
     invFinL_ = 1 / FINl_;
     wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
     wMaxL_ = vMaxl_ / FINl_;

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -173,38 +174,103 @@ private:
         }
     }
     // The error of the triple of the moment (d1_, d2_) at FIN x p/q.
-    // In exact integers, when the long double deviations (within 1e-18
-    // of the truth, for the triple's last BeyondInLongDouble) tell the
-    // larger by a wide margin, only that one is computed.
     Err ErrorAt(i64 p, i64 q) const {
         if constexpr (!A::kFixed) {
-            if (quickUsable_) {
-                const long double x = static_cast<long double>(p) / q;
-                const long double lo = std::fabs(x * finOverTloL_ - 1), hi = std::fabs(x * finOverThiL_ - 1);
-                const long double margin = 1e-15L + 1e-12L * (lo > hi ? lo : hi);
-                if (lo > hi + margin || hi > lo + margin) {
-                    const bool useT1 = (lo > hi) == loIsT1_;
-                    SignedFrac<U, S> e = useT1 ? Deviation(p, q, d1_, t_.u1, t_.v1) : Deviation(p, q, d2_, t_.u2, t_.v2);
-                    if (Sign(e.n) < 0) e.n = -e.n;
-                    return Err{std::move(e.n), std::move(e.d)};
-                }
+            MemoSlot& m = MemoAt(p, q);
+            if (!m.hasError) {
+                m.error = ExactErrorAt(p, q, m);
+                m.hasError = true;
             }
+            return m.error;
+        } else {
+            Err e1 = Abs(Deviation(p, q, d1_, t_.u1, t_.v1));
+            Err e2 = Abs(Deviation(p, q, d2_, t_.u2, t_.v2));
+            return Compare(e1, e2) >= 0 ? e1 : e2;
         }
-        Err e1 = Abs(Deviation(p, q, d1_, t_.u1, t_.v1));
-        Err e2 = Abs(Deviation(p, q, d2_, t_.u2, t_.v2));
-        return Compare(e1, e2) >= 0 ? e1 : e2;
     }
     int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
         if constexpr (!A::kFixed) {
-            // The sum of the two deviations in long double, as in ErrorAt.
+            // The sum of the two deviations in long double, as in ExactErrorAt.
             if (quickUsable_) {
                 const long double x = static_cast<long double>(p) / q;
                 const long double lo = x * finOverTloL_ - 1, hi = x * finOverThiL_ - 1;
                 const long double sum = lo + hi;
                 if (std::fabs(sum) > 1e-15L + 1e-12L * (std::fabs(lo) + std::fabs(hi))) return sum > 0 ? 1 : -1;
             }
+            MemoSlot& m = MemoAt(p, q);
+            if (m.side == kNoSide) {
+                m.side = SignOfSum(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1),
+                                   ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+            }
+            return m.side;
+        } else {
+            return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
         }
-        return SignOfSum(Deviation(p, q, d1_, t_.u1, t_.v1), Deviation(p, q, d2_, t_.u2, t_.v2));
+    }
+    // In exact integers, the error at FIN x p/q and its side of V* depend
+    // only on V/T1 = p/(q D1) x FIN/F1 and V/T2 = p/(q D2) x FIN/F2: on the
+    // two fractions p/(q D1) and p/(q D2) in lowest terms. Outputs a
+    // rounding apart make hundreds of thousands of triples meet the same
+    // pair (the VCO that puts both T exactly on the short part of F1 and
+    // F2), and their plans tie; the pair's error is then formed once and
+    // kept in a small table (a slot per pair, the last pair of a slot
+    // kept), and since the deviations are formed from the reduced
+    // fractions, equal errors have equal terms and compare without a
+    // product (Compare).
+    static constexpr int kNoSide = 2;
+    struct MemoSlot {
+        u64 a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+        bool hasError = false;
+        int side = kNoSide;
+        Err error;
+    };
+    MemoSlot& MemoAt(i64 p, i64 q) const {
+        const u64 up = static_cast<u64>(p);
+        const u64 qd1 = static_cast<u64>(q) * d1_, qd2 = static_cast<u64>(q) * d2_;  // below 2^43
+        const u64 g1 = std::gcd(up, qd1), g2 = d2_ == d1_ ? g1 : std::gcd(up, qd2);
+        const u64 a1 = up / g1, b1 = qd1 / g1, a2 = up / g2, b2 = qd2 / g2;
+        u64 h = (a1 * 0x9E3779B97F4A7C15ull) ^ (b1 * 0xC2B2AE3D27D4EB4Full);
+        h ^= (a2 * 0x165667B19E3779F9ull) ^ (b2 * 0x27D4EB2F165667C5ull);
+        h ^= h >> 31;
+        MemoSlot& m = memo_[static_cast<std::size_t>(h) & (memo_.size() - 1)];
+        if (m.a1 != a1 || m.b1 != b1 || m.a2 != a2 || m.b2 != b2) {
+            m.a1 = a1;
+            m.b1 = b1;
+            m.a2 = a2;
+            m.b2 = b2;
+            m.hasError = false;
+            m.side = kNoSide;
+        }
+        return m;
+    }
+    // a/b x FIN/F - 1, F / FIN = u/v: the deviation of a reduced pair.
+    static SignedFrac<U, S> ReducedDeviation(u64 a, u64 b, const U& u, const U& v) {
+        if constexpr (A::kFixed) {
+            return Deviation(static_cast<i64>(a), static_cast<i64>(b), 1, u, v);  // not used: no table
+        } else {
+            U den = Times(u, b);
+            S n = Times(v, a);
+            n -= den;
+            return SignedFrac<U, S>{std::move(n), std::move(den)};
+        }
+    }
+    // When the long double deviations (within 1e-18 of the truth, for the
+    // triple's last BeyondInLongDouble) tell the larger by a wide margin,
+    // only that one is formed.
+    Err ExactErrorAt(i64 p, i64 q, const MemoSlot& m) const {
+        if (quickUsable_) {
+            const long double x = static_cast<long double>(p) / q;
+            const long double lo = std::fabs(x * finOverTloL_ - 1), hi = std::fabs(x * finOverThiL_ - 1);
+            const long double margin = 1e-15L + 1e-12L * (lo > hi ? lo : hi);
+            if (lo > hi + margin || hi > lo + margin) {
+                const bool useT1 = (lo > hi) == loIsT1_;
+                return Abs(useT1 ? ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1)
+                                 : ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+            }
+        }
+        Err e1 = Abs(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1));
+        Err e2 = Abs(ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+        return Compare(e1, e2) >= 0 ? std::move(e1) : std::move(e2);
     }
     int SideOfMin(i64 p, i64 q) const {
         return CompareProducts(WideU(t_.wd0, static_cast<u64>(p)), t_.wd0, WideU(t_.wd0, static_cast<u64>(q)), t_.wn0);
@@ -341,6 +407,7 @@ private:
     double wMinD_ = 0, wMaxD_ = 0;                                // wMinL_, wMaxL_ in double
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
+    mutable std::vector<MemoSlot> memo_;  // exact integers only: see MemoAt
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;                     // SearchNc2's, kept to spare an allocation per NC1_LS
