@@ -300,7 +300,6 @@ Extents NearSearch<A>::GetExtents() const {
 template <class A>
 void NearSearch<A>::UseTerms(const Terms<A>& t) {
     t_ = t;
-    if constexpr (!A::kFixed) memo_.assign(1024, MemoSlot{});
     invFinL_ = 1 / FINl_;
     wMinL_ = vMinl_ / FINl_;  // within 2e-19 of VCOmin / FIN, relatively
     wMaxL_ = vMaxl_ / FINl_;

@@ -174,11 +174,26 @@ private:
         }
     }
     // The error of the triple of the moment (d1_, d2_) at FIN x p/q.
+    // In exact integers, when the long double deviations (within 1e-18
+    // of the truth, for the triple's last BeyondInLongDouble) tell the
+    // larger by a wide margin, only that one is formed; otherwise both,
+    // once for each pair of fractions (MemoAt).
     Err ErrorAt(i64 p, i64 q) const {
         if constexpr (!A::kFixed) {
+            if (quickUsable_) {
+                const long double x = static_cast<long double>(p) / q;
+                const long double lo = std::fabs(x * finOverTloL_ - 1), hi = std::fabs(x * finOverThiL_ - 1);
+                const long double margin = 1e-15L + 1e-12L * (lo > hi ? lo : hi);
+                if (lo > hi + margin || hi > lo + margin) {
+                    const bool useT1 = (lo > hi) == loIsT1_;
+                    return Abs(useT1 ? Deviation(p, q, d1_, t_.u1, t_.v1) : Deviation(p, q, d2_, t_.u2, t_.v2));
+                }
+            }
             MemoSlot& m = MemoAt(p, q);
             if (!m.hasError) {
-                m.error = ExactErrorAt(p, q, m);
+                Err e1 = Abs(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1));
+                Err e2 = Abs(ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+                m.error = Compare(e1, e2) >= 0 ? std::move(e1) : std::move(e2);
                 m.hasError = true;
             }
             return m.error;
@@ -190,7 +205,7 @@ private:
     }
     int SideOfVStar(i64 p, i64 q) const {  // -1 below V*, 0 at it, 1 above
         if constexpr (!A::kFixed) {
-            // The sum of the two deviations in long double, as in ExactErrorAt.
+            // The sum of the two deviations in long double, as in ErrorAt.
             if (quickUsable_) {
                 const long double x = static_cast<long double>(p) / q;
                 const long double lo = x * finOverTloL_ - 1, hi = x * finOverThiL_ - 1;
@@ -232,6 +247,7 @@ private:
         u64 h = (a1 * 0x9E3779B97F4A7C15ull) ^ (b1 * 0xC2B2AE3D27D4EB4Full);
         h ^= (a2 * 0x165667B19E3779F9ull) ^ (b2 * 0x27D4EB2F165667C5ull);
         h ^= h >> 31;
+        if (memo_.empty()) memo_.resize(512);
         MemoSlot& m = memo_[static_cast<std::size_t>(h) & (memo_.size() - 1)];
         if (m.a1 != a1 || m.b1 != b1 || m.a2 != a2 || m.b2 != b2) {
             m.a1 = a1;
@@ -253,24 +269,6 @@ private:
             n -= den;
             return SignedFrac<U, S>{std::move(n), std::move(den)};
         }
-    }
-    // When the long double deviations (within 1e-18 of the truth, for the
-    // triple's last BeyondInLongDouble) tell the larger by a wide margin,
-    // only that one is formed.
-    Err ExactErrorAt(i64 p, i64 q, const MemoSlot& m) const {
-        if (quickUsable_) {
-            const long double x = static_cast<long double>(p) / q;
-            const long double lo = std::fabs(x * finOverTloL_ - 1), hi = std::fabs(x * finOverThiL_ - 1);
-            const long double margin = 1e-15L + 1e-12L * (lo > hi ? lo : hi);
-            if (lo > hi + margin || hi > lo + margin) {
-                const bool useT1 = (lo > hi) == loIsT1_;
-                return Abs(useT1 ? ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1)
-                                 : ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
-            }
-        }
-        Err e1 = Abs(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1));
-        Err e2 = Abs(ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
-        return Compare(e1, e2) >= 0 ? std::move(e1) : std::move(e2);
     }
     int SideOfMin(i64 p, i64 q) const {
         return CompareProducts(WideU(t_.wd0, static_cast<u64>(p)), t_.wd0, WideU(t_.wd0, static_cast<u64>(q)), t_.wn0);
