@@ -1199,6 +1199,15 @@ def measure():
             native = native_ms("plan", F1, F2, "10", "--format", "json")
             print(f"F1 and F2 of {digits} digits: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
                   f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
+        # Outputs a rounding apart, whose plans tie by the hundred thousand.
+        for F1, F2, FIN, name in (("1000." + "0" * 37 + "1", "1000", "2kHz", "1000 Hz and 42 digits, 1000 Hz, 2 kHz"),
+                                  ("1000." + "0" * 296 + "1", "1000", "2kHz", "1000 Hz and 301 digits, 1000 Hz, 2 kHz"),
+                                  ("1000." + "0" * 995 + "1", "1000." + "0" * 990 + "3", "10MHz",
+                                   "two outputs of 1000 digits near 1 kHz, 10 MHz")):
+            page = in_page(F1, F2, FIN, 3)
+            native = native_ms("plan", F1, F2, FIN, "--format", "json")
+            print(f"{name}: in the worker {page[0]:.1f} ms, to the page {page[1]:.1f} ms; "
+                  f"native program {native:.1f} ms; ratio {page[0] / native:.2f}")
         F1, F2, FIN = "10." + "0" * 997 + "1", "125." + "0" * 995 + "3", "10." + "0" * 996 + "7"
         page = in_page(F1, F2, FIN, 5)
         native = native_ms("plan", F1, F2, FIN, "--format", "json")
