@@ -9,6 +9,7 @@
 #include "search/plan_limits.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -180,6 +181,16 @@ void BM_Long_40_digits_1000Hz_2kHz(benchmark::State& state) {
     Nearest(state, Typed("1000.00000000000000000000000000000000000001Hz"), Typed("1000Hz"), Typed("2kHz"));
 }
 BENCHMARK(BM_Long_40_digits_1000Hz_2kHz)->Unit(benchmark::kMillisecond);
+// 301 digits, and two outputs of 1000 digits near 1 kHz from 10 MHz.
+void BM_Long_301_digits_1000Hz_2kHz(benchmark::State& state) {
+    Nearest(state, Typed(("1000." + std::string(296, '0') + "1Hz").c_str()), Typed("1000Hz"), Typed("2kHz"));
+}
+BENCHMARK(BM_Long_301_digits_1000Hz_2kHz)->Unit(benchmark::kMillisecond);
+void BM_Long_1000_digits_twice_10MHz(benchmark::State& state) {
+    Nearest(state, Typed(("1000." + std::string(995, '0') + "1Hz").c_str()),
+            Typed(("1000." + std::string(990, '0') + "3Hz").c_str()), Typed("10MHz"));
+}
+BENCHMARK(BM_Long_1000_digits_twice_10MHz)->Unit(benchmark::kMillisecond);
 
 // Limits: a set that excludes nothing the chip allows (the walk checks each
 // divider against it), and one that narrows the search to N1_HS 5 and
