@@ -4,38 +4,18 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
 
-#include "search/frequency_text.h"
 #include "search/plan_rank.h"
+#include "search/tests/brute_force.h"
 
 namespace search {
 namespace {
 
-constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
-
-Rational Hz(const char* text) { return RationalFromText(text); }
-Rational MHz(const char* text) { return Hz(text) * 1'000'000; }
-
-std::string Show(const Plan& p) {
-    return "N31 " + std::to_string(p.N31) + " N2_HS " + std::to_string(p.N2_HS) + " N2_LS " +
-           std::to_string(p.N2_LS) + " N1_HS " + std::to_string(p.N1_HS) + " NC1_LS " +
-           std::to_string(p.NC1_LS) + " NC2_LS " + std::to_string(p.NC2_LS);
-}
-bool Same(const Plan& a, const Plan& b) {
-    return std::tie(a.N31, a.N2_HS, a.N2_LS, a.N1_HS, a.NC1_LS, a.NC2_LS) ==
-           std::tie(b.N31, b.N2_HS, b.N2_LS, b.N1_HS, b.NC1_LS, b.NC2_LS);
-}
-
-bool LsValid(const Rational& value) {  // 1 or even, up to 2^20
-    if (Den(value) != 1) return false;
-    const Integer& n = Num(value);
-    return n == 1 || (n >= 2 && n <= kLsMax && DivisibleBy(n, 2));
-}
+using namespace brute;  // the plain enumerations the searches are checked against
 
 // Every rule of an exact plan, checked from its six dividers alone.
 std::vector<std::string> BrokenRules(const Plan& p, const Rational& F1, const Rational& F2,
@@ -71,86 +51,6 @@ struct RankOrder {
         return vx < vy;
     }
 };
-
-// ---- the brute force ---------------------------------------------------------
-// Every exact plan by trying the dividers one by one. Only the last divider of
-// each side is worked out, by an exact division whose result must be a valid
-// divider: NC2_LS from the VCO that N1_HS and NC1_LS give, N2_LS from the
-// VCO, N31 and N2_HS.
-struct BruteOutput {
-    std::uint32_t n1, nc1, nc2;
-    Rational vco;
-    Rational distance;  // from the middle of the window
-    std::uint64_t plans = 0;
-    std::optional<Plan> best;
-};
-struct BrutePlan {
-    Plan plan;
-    std::size_t output;
-};
-struct BruteForce {
-    std::vector<BruteOutput> outputs;  // every one in the window
-    std::vector<Plan> plans;           // ranked
-    std::vector<std::size_t> ranked;   // those with plans, by their best plan
-};
-
-BruteForce Brute(const Rational& F1, const Rational& F2, const Rational& FIN) {
-    BruteForce result;
-    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)}, mid{Integer(kVcoMidHz)};
-    for (std::uint32_t n1 = 4; n1 <= 11; ++n1) {
-        for (std::uint32_t nc1 = 1; nc1 <= kLsMax; nc1 = nc1 == 1 ? 2 : nc1 + 2) {
-            const Rational vco = F1 * Integer(std::uint64_t{n1} * nc1);
-            if (vco > vcoMax) break;
-            if (vco < vcoMin) continue;
-            const Rational nc2 = vco / (F2 * n1);
-            if (!LsValid(nc2)) continue;
-            result.outputs.push_back(
-                {n1, nc1, static_cast<std::uint32_t>(ToU64(Num(nc2))), vco, abs(vco - mid), 0, std::nullopt});
-        }
-    }
-    std::vector<BrutePlan> plans;
-    for (std::size_t o = 0; o < result.outputs.size(); ++o) {
-        const BruteOutput& out = result.outputs[o];
-        // N2_LS = VCO N31 / (FIN N2_HS) = P N31 / (Q N2_HS) with VCO / FIN = P / Q.
-        const Rational ratio = out.vco / FIN;
-        const Integer& P = Num(ratio);
-        const Integer& Q = Den(ratio);
-        Integer bottom[12];
-        for (std::uint32_t h = 4; h <= 11; ++h) bottom[h] = Q * h;
-        Integer top, ls;
-        for (std::uint32_t n31 = 1; n31 <= kN31Max; ++n31) {
-            if (FIN > Integer(2'000'000) * n31) continue;  // f3 above 2 MHz
-            if (FIN < Integer(2'000) * n31) break;         // f3 below 2 kHz
-            top = P * n31;
-            for (std::uint32_t h = 4; h <= 11; ++h) {
-                if (top % bottom[h] != 0) continue;
-                ls = top / bottom[h];
-                if (ls < 2 || ls > kLsMax || !DivisibleBy(ls, 2)) continue;
-                plans.push_back({{n31, h, static_cast<std::uint32_t>(ToU64(ls)), out.n1, out.nc1, out.nc2}, o});
-            }
-        }
-    }
-    // The ranking as defined: f3 highest, N1_HS highest, the VCO nearest the
-    // middle, N2_HS highest, the lower VCO.
-    std::sort(plans.begin(), plans.end(), [&](const BrutePlan& x, const BrutePlan& y) {
-        const BruteOutput& ox = result.outputs[x.output];
-        const BruteOutput& oy = result.outputs[y.output];
-        if (x.plan.N31 != y.plan.N31) return x.plan.N31 < y.plan.N31;  // f3 = FIN / N31
-        if (ox.n1 != oy.n1) return ox.n1 > oy.n1;
-        if (ox.distance != oy.distance) return ox.distance < oy.distance;
-        if (x.plan.N2_HS != y.plan.N2_HS) return x.plan.N2_HS > y.plan.N2_HS;
-        return ox.vco < oy.vco;
-    });
-    for (const BrutePlan& p : plans) {
-        BruteOutput& out = result.outputs[p.output];
-        if (out.plans++ == 0) {
-            out.best = p.plan;
-            result.ranked.push_back(p.output);
-        }
-        result.plans.push_back(p.plan);
-    }
-    return result;
-}
 
 struct PairCase {
     const char* what;
@@ -189,7 +89,7 @@ std::vector<PairCase> BrutePairs() {
 TEST(ExactSearchTest, AgreesWithABruteForce) {
     for (const PairCase& c : BrutePairs()) {
         SCOPED_TRACE(c.what);
-        const BruteForce brute = Brute(c.F1, c.F2, c.FIN);
+        const BruteExact brute = BruteExactPlans(c.F1, c.F2, c.FIN);
         std::vector<const BruteOutput*> ranked;
         for (std::size_t o : brute.ranked) ranked.push_back(&brute.outputs[o]);
         const ExactSearchResult all = FindExactPlans(c.F1, c.F2, c.FIN, kAll, kAll);

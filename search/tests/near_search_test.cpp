@@ -8,110 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <optional>
-#include <queue>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "search/tests/brute_force.h"
+
 namespace search {
 namespace {
 
-struct Ranked {
-    Rational error, V, dist;
-    Plan plan;
-};
-
-// The ranking: error, then N31 up, N1_HS down, |VCO - middle| up, N2_HS
-// down, VCO up, NC1_LS up, NC2_LS up.
-bool RanksBefore(const Ranked& a, const Ranked& b) {
-    if (a.error != b.error) return a.error < b.error;
-    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
-    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (a.dist != b.dist) return a.dist < b.dist;
-    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (a.V != b.V) return a.V < b.V;
-    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
-    return a.plan.NC2_LS < b.plan.NC2_LS;
-}
-
-// Every plan within the ranges, the best `count` kept.
-// With limits, one list for each set of limits, from one enumeration.
-std::vector<std::vector<Ranked>> BruteForceEach(const Rational& F1, const Rational& F2, const Rational& FIN,
-                                                std::size_t count, const std::optional<Rational>& maxError,
-                                                const SearchRanges& r, const std::vector<const PlanLimits*>& limits);
-
-std::vector<Ranked> BruteForce(const Rational& F1, const Rational& F2, const Rational& FIN,
-                               std::size_t count, const std::optional<Rational>& maxError,
-                               const SearchRanges& r) {
-    return BruteForceEach(F1, F2, FIN, count, maxError, r, {nullptr}).front();
-}
-
-std::vector<std::vector<Ranked>> BruteForceEach(const Rational& F1, const Rational& F2, const Rational& FIN,
-                                                std::size_t count, const std::optional<Rational>& maxError,
-                                                const SearchRanges& r, const std::vector<const PlanLimits*>& limits) {
-    using Queue = std::priority_queue<Ranked, std::vector<Ranked>, decltype(&RanksBefore)>;
-    std::vector<Queue> queues(limits.size(), Queue(&RanksBefore));
-    std::vector<std::uint32_t> nc{1};
-    for (std::uint32_t v = 2; v <= r.NcLsMax; v += 2) nc.push_back(v);
-    for (std::uint32_t n31 = 1; n31 <= r.N31Max; ++n31) {
-        const Rational f3 = FIN / n31;
-        if (f3 < r.f3Min || f3 > r.f3Max) continue;
-        for (std::uint32_t n2hs = r.HsMin; n2hs <= r.HsMax; ++n2hs) {
-            for (std::uint32_t n2ls = 2; n2ls <= r.N2LsMax; n2ls += 2) {
-                const Rational V = f3 * n2hs * n2ls;
-                if (V < r.vcoMin || V > r.vcoMax) continue;
-                for (std::uint32_t n1 = r.HsMin; n1 <= r.HsMax; ++n1) {
-                    for (std::uint32_t nc1 : nc) {
-                        const Rational e1 = abs(V / (n1 * nc1) - F1) / F1;
-                        for (std::uint32_t nc2 : nc) {
-                            const Rational e2 = abs(V / (n1 * nc2) - F2) / F2;
-                            Ranked p{e1 > e2 ? e1 : e2, V, abs(V - r.vcoMid), Plan{n31, n2hs, n2ls, n1, nc1, nc2}};
-                            if (maxError && p.error > *maxError) continue;
-                            for (std::size_t k = 0; k < limits.size(); ++k) {
-                                Queue& best = queues[k];
-                                if (best.size() == count && !RanksBefore(p, best.top())) continue;
-                                if (limits[k] && !limits[k]->Allows(p.plan, FIN)) continue;
-                                if (best.size() == count) best.pop();
-                                best.push(p);
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-    std::vector<std::vector<Ranked>> lists;
-    for (Queue& best : queues) {
-        std::vector<Ranked> out(best.size());
-        for (std::size_t i = out.size(); i-- > 0;) {
-            out[i] = best.top();
-            best.pop();
-        }
-        lists.push_back(std::move(out));
-    }
-    return lists;
-}
-
-std::string Describe(const Plan& p) {
-    return "N31 " + std::to_string(p.N31) + " N2 " + std::to_string(p.N2_HS) + "x" + std::to_string(p.N2_LS) +
-           " N1 " + std::to_string(p.N1_HS) + " NC " + std::to_string(p.NC1_LS) + "/" + std::to_string(p.NC2_LS);
-}
-
-// Small enough to enumerate every plan: N31 up to 40, f3 20..250 Hz, N2_LS
-// up to 64, NC_LS up to 16, the VCO 4,850..5,670 Hz. Every range still binds
-// somewhere: N31 both by f3 and by its limit.
-SearchRanges Small() {
-    SearchRanges r;
-    r.N31Max = 40;
-    r.N2LsMax = 64;
-    r.NcLsMax = 16;
-    r.f3Min = 20;
-    r.f3Max = 250;
-    r.vcoMin = 4850;
-    r.vcoMax = 5670;
-    r.vcoMid = 5260;
-    return r;
-}
+using namespace brute;  // the plain enumerations the searches are checked against
 
 // The search's list against the brute force's, plan for plan.
 void ExpectSame(const std::vector<NearPlan>& got, const std::vector<Ranked>& expected, const Rational& FIN,
@@ -120,9 +26,7 @@ void ExpectSame(const std::vector<NearPlan>& got, const std::vector<Ranked>& exp
     for (std::size_t i = 0; i < got.size(); ++i) {
         const Plan& g = got[i].plan;
         const Plan& e = expected[i].plan;
-        const bool same = g.N31 == e.N31 && g.N2_HS == e.N2_HS && g.N2_LS == e.N2_LS && g.N1_HS == e.N1_HS &&
-                          g.NC1_LS == e.NC1_LS && g.NC2_LS == e.NC2_LS;
-        ASSERT_TRUE(same) << what << ", place " << i << ": " << Describe(g) << " instead of " << Describe(e);
+        ASSERT_TRUE(Same(g, e)) << what << ", place " << i << ": " << Show(g) << " instead of " << Show(e);
         ASSERT_EQ(got[i].error, expected[i].error) << what << ", place " << i;
         const Rational V = FIN * g.N2_HS * g.N2_LS / g.N31;
         EXPECT_EQ(got[i].F1_actual, V / (g.N1_HS * g.NC1_LS)) << what;
@@ -508,9 +412,7 @@ TEST(NearestPlans, ExactPlansFirstThenTheNearest) {
         for (std::size_t i = 0; i < c.count; ++i) {
             const Plan& a = combined[i].plan;
             const Plan& b = alone[i].plan;
-            EXPECT_TRUE(a.N31 == b.N31 && a.N2_HS == b.N2_HS && a.N2_LS == b.N2_LS && a.N1_HS == b.N1_HS &&
-                        a.NC1_LS == b.NC1_LS && a.NC2_LS == b.NC2_LS)
-                << c.F1 << ", place " << i << ": " << Describe(a) << " and " << Describe(b);
+            EXPECT_TRUE(Same(a, b)) << c.F1 << ", place " << i << ": " << Show(a) << " and " << Show(b);
             EXPECT_EQ(combined[i].error, alone[i].error);
             EXPECT_EQ(Sign(combined[i].error) == 0, i < c.exactPlans) << c.F1 << ", place " << i;
         }
@@ -698,7 +600,7 @@ TEST(NearestPlans, LimitsOnTheChipsRanges) {
     const std::vector<NearPlan> free = FindNearestPlans(F1, F2, FIN, 5, std::nullopt);
     const std::vector<NearPlan> withNone = FindNearestPlans(F1, F2, FIN, 5, std::nullopt, none);
     ASSERT_EQ(free.size(), withNone.size());
-    for (std::size_t i = 0; i < free.size(); ++i) EXPECT_EQ(Describe(free[i].plan), Describe(withNone[i].plan));
+    for (std::size_t i = 0; i < free.size(); ++i) EXPECT_EQ(Show(free[i].plan), Show(withNone[i].plan));
 
     PlanLimits l;
     l.N1_HS.only = {5};
@@ -709,8 +611,8 @@ TEST(NearestPlans, LimitsOnTheChipsRanges) {
     ASSERT_EQ(a.size(), 5u);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(Describe(a[i].plan), Describe(b[i].plan));
-        EXPECT_TRUE(l.Allows(a[i].plan, FIN)) << Describe(a[i].plan);
+        EXPECT_EQ(Show(a[i].plan), Show(b[i].plan));
+        EXPECT_TRUE(l.Allows(a[i].plan, FIN)) << Show(a[i].plan);
         if (i > 0) {
             EXPECT_LE(a[i - 1].error, a[i].error);
         }

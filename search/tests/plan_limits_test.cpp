@@ -11,30 +11,16 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <queue>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "search/frequency_text.h"
+#include "search/tests/brute_force.h"
 
 namespace search {
 namespace {
 
-constexpr std::size_t kAll = std::numeric_limits<std::size_t>::max();
-
-Rational Hz(const char* text) { return RationalFromText(text); }
-Rational MHz(const char* text) { return Hz(text) * 1'000'000; }
-
-std::string Show(const Plan& p) {
-    return "N31 " + std::to_string(p.N31) + " N2_HS " + std::to_string(p.N2_HS) + " N2_LS " +
-           std::to_string(p.N2_LS) + " N1_HS " + std::to_string(p.N1_HS) + " NC1_LS " + std::to_string(p.NC1_LS) +
-           " NC2_LS " + std::to_string(p.NC2_LS);
-}
-bool Same(const Plan& a, const Plan& b) {
-    return std::tie(a.N31, a.N2_HS, a.N2_LS, a.N1_HS, a.NC1_LS, a.NC2_LS) ==
-           std::tie(b.N31, b.N2_HS, b.N2_LS, b.N1_HS, b.NC1_LS, b.NC2_LS);
-}
+using namespace brute;  // the plain enumerations the searches are checked against
 
 DividerLimit Between(std::uint32_t lo, std::uint32_t hi) {
     DividerLimit d;
@@ -142,102 +128,6 @@ std::vector<LimitCase> ChipLimitSets() {
 }
 
 // ---- the exact plans ------------------------------------------------------------
-// Every exact plan on the chip's ranges by trying the dividers, then those
-// that meet the limits, ranked as defined: f3 highest, N1_HS highest, the
-// VCO nearest the middle, N2_HS highest, the lower VCO.
-struct BruteOutput {
-    std::uint32_t n1, nc1, nc2;
-    Rational vco, distance;
-    std::uint64_t plans = 0;
-    std::optional<Plan> best;
-};
-struct BruteExact {
-    std::vector<BruteOutput> outputs;  // those in the window that meet the limits
-    std::vector<Plan> plans;
-    std::vector<std::size_t> ranked;
-};
-
-bool OutputLs(const Rational& x) {
-    if (Den(x) != 1) return false;
-    const Integer& n = Num(x);
-    return n == 1 || (n >= 2 && n <= kLsMax && DivisibleBy(n, 2));
-}
-
-// Every exact plan without limits, once for all the limit sets.
-struct Found {
-    Plan plan;
-    std::size_t output;
-};
-struct Unlimited {
-    std::vector<BruteOutput> outputs;
-    std::vector<Found> found;
-};
-
-Unlimited BruteUnlimited(const Rational& F1, const Rational& F2, const Rational& FIN) {
-    Unlimited r;
-    const Rational vcoMin{Integer(kVcoMinHz)}, vcoMax{Integer(kVcoMaxHz)}, mid{Integer(kVcoMidHz)};
-    for (std::uint32_t n1 = 4; n1 <= 11; ++n1) {
-        for (std::uint32_t nc1 = 1; nc1 <= kLsMax; nc1 = nc1 == 1 ? 2 : nc1 + 2) {
-            const Rational vco = F1 * Integer(std::uint64_t{n1} * nc1);
-            if (vco > vcoMax) break;
-            if (vco < vcoMin) continue;
-            const Rational nc2 = vco / (F2 * n1);
-            if (!OutputLs(nc2)) continue;
-            const auto nc2v = static_cast<std::uint32_t>(ToU64(Num(nc2)));
-            r.outputs.push_back({n1, nc1, nc2v, vco, abs(vco - mid), 0, std::nullopt});
-        }
-    }
-    for (std::size_t o = 0; o < r.outputs.size(); ++o) {
-        const BruteOutput& out = r.outputs[o];
-        for (std::uint32_t n31 = 1; n31 <= kN31Max; ++n31) {
-            const Rational f3 = FIN / n31;
-            if (f3 > Integer(kF3MaxHz)) continue;
-            if (f3 < Integer(kF3MinHz)) break;
-            for (std::uint32_t h = 4; h <= 11; ++h) {
-                const Rational ls = out.vco / (f3 * h);
-                if (Den(ls) != 1 || Num(ls) < 2 || Num(ls) > kLsMax || !DivisibleBy(Num(ls), 2)) continue;
-                const Plan p{n31, h, static_cast<std::uint32_t>(ToU64(Num(ls))), out.n1, out.nc1, out.nc2};
-                r.found.push_back({p, o});
-            }
-        }
-    }
-    return r;
-}
-
-// Those that meet the limits, ranked.
-BruteExact BruteExactPlans(const Unlimited& all, const Rational& FIN, const PlanLimits& l) {
-    BruteExact r;
-    std::vector<std::size_t> index(all.outputs.size(), kAll);
-    for (std::size_t o = 0; o < all.outputs.size(); ++o) {
-        const BruteOutput& out = all.outputs[o];
-        if (!l.AllowsOutput(out.n1, out.nc1, out.nc2, out.vco)) continue;
-        index[o] = r.outputs.size();
-        r.outputs.push_back(out);
-    }
-    std::vector<Found> found;
-    for (const Found& f : all.found) {
-        if (index[f.output] != kAll && l.Allows(f.plan, FIN)) found.push_back({f.plan, index[f.output]});
-    }
-    std::sort(found.begin(), found.end(), [&](const Found& x, const Found& y) {
-        const BruteOutput& ox = r.outputs[x.output];
-        const BruteOutput& oy = r.outputs[y.output];
-        if (x.plan.N31 != y.plan.N31) return x.plan.N31 < y.plan.N31;
-        if (ox.n1 != oy.n1) return ox.n1 > oy.n1;
-        if (ox.distance != oy.distance) return ox.distance < oy.distance;
-        if (x.plan.N2_HS != y.plan.N2_HS) return x.plan.N2_HS > y.plan.N2_HS;
-        return ox.vco < oy.vco;
-    });
-    for (const Found& f : found) {
-        BruteOutput& out = r.outputs[f.output];
-        if (out.plans++ == 0) {
-            out.best = f.plan;
-            r.ranked.push_back(f.output);
-        }
-        r.plans.push_back(f.plan);
-    }
-    return r;
-}
-
 struct Pair {
     const char* what;
     Rational F1, F2, FIN;
@@ -301,92 +191,7 @@ TEST(PlanLimits, ExactPlansAgreeWithABruteForce) {
 }
 
 // ---- the nearest plans ------------------------------------------------------------
-struct Ranked {
-    Rational error, V, dist;
-    Plan plan;
-};
-bool RanksBefore(const Ranked& a, const Ranked& b) {
-    if (a.error != b.error) return a.error < b.error;
-    if (a.plan.N31 != b.plan.N31) return a.plan.N31 < b.plan.N31;
-    if (a.plan.N1_HS != b.plan.N1_HS) return a.plan.N1_HS > b.plan.N1_HS;
-    if (a.dist != b.dist) return a.dist < b.dist;
-    if (a.plan.N2_HS != b.plan.N2_HS) return a.plan.N2_HS > b.plan.N2_HS;
-    if (a.V != b.V) return a.V < b.V;
-    if (a.plan.NC1_LS != b.plan.NC1_LS) return a.plan.NC1_LS < b.plan.NC1_LS;
-    return a.plan.NC2_LS < b.plan.NC2_LS;
-}
-
-// Every plan within the ranges that meets the limits, the best `count` kept.
-std::vector<Ranked> BruteNearest(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
-                                 const std::optional<Rational>& maxError, const SearchRanges& r,
-                                 const PlanLimits& l) {
-    std::priority_queue<Ranked, std::vector<Ranked>, decltype(&RanksBefore)> best(&RanksBefore);
-    std::vector<std::uint32_t> nc{1};
-    for (std::uint32_t v = 2; v <= r.NcLsMax; v += 2) nc.push_back(v);
-    for (std::uint32_t n31 = 1; n31 <= r.N31Max; ++n31) {
-        const Rational f3 = FIN / n31;
-        if (f3 < r.f3Min || f3 > r.f3Max) continue;
-        for (std::uint32_t n2hs = r.HsMin; n2hs <= r.HsMax; ++n2hs) {
-            for (std::uint32_t n2ls = 2; n2ls <= r.N2LsMax; n2ls += 2) {
-                const Rational V = f3 * n2hs * n2ls;
-                if (V < r.vcoMin || V > r.vcoMax) continue;
-                if (!l.AllowsInput(InputSetting{n31, n2hs, n2ls}, FIN)) continue;
-                if ((l.vcoMin && V < *l.vcoMin) || (l.vcoMax && V > *l.vcoMax)) continue;
-                const Rational dist = abs(V - r.vcoMid);
-                for (std::uint32_t n1 = r.HsMin; n1 <= r.HsMax; ++n1) {
-                    if (!l.N1_HS.Allows(n1)) continue;
-                    std::vector<Rational> e1(nc.size()), e2(nc.size());
-                    for (std::size_t i = 0; i < nc.size(); ++i) {
-                        e1[i] = abs(V / (n1 * nc[i]) - F1) / F1;
-                        e2[i] = abs(V / (n1 * nc[i]) - F2) / F2;
-                    }
-                    for (std::size_t i1 = 0; i1 < nc.size(); ++i1) {
-                        const std::uint32_t nc1 = nc[i1];
-                        if (!l.NC1_LS.Allows(nc1)) continue;
-                        for (std::size_t i2 = 0; i2 < nc.size(); ++i2) {
-                            const std::uint32_t nc2 = nc[i2];
-                            if (!l.NC2_LS.Allows(nc2)) continue;
-                            const Plan plan{n31, n2hs, n2ls, n1, nc1, nc2};
-                            const Rational& worse = e1[i1] > e2[i2] ? e1[i1] : e2[i2];
-                            Ranked p{worse, V, dist, plan};
-                            if (maxError && p.error > *maxError) continue;
-                            if (best.size() < count) {
-                                best.push(p);
-                            } else if (RanksBefore(p, best.top())) {
-                                best.pop();
-                                best.push(p);
-                            }
-                        }
-                    }
-                }
-            }
-        }
-    }
-    std::vector<Ranked> out(best.size());
-    for (std::size_t i = out.size(); i-- > 0;) {
-        out[i] = best.top();
-        best.pop();
-    }
-    return out;
-}
-
-// Small enough to enumerate every plan (as the nearest-plan search's own
-// tests do): N31 up to 40, f3 20..250 Hz, N2_LS up to 64, NC_LS up to 16,
-// the VCO 4,850..5,670 Hz.
-SearchRanges Small() {
-    SearchRanges r;
-    r.N31Max = 40;
-    r.N2LsMax = 64;
-    r.NcLsMax = 16;
-    r.f3Min = 20;
-    r.f3Max = 250;
-    r.vcoMin = 4850;
-    r.vcoMax = 5670;
-    r.vcoMid = 5260;
-    return r;
-}
-
-// Limit sets for those ranges.
+// Limit sets for the small ranges (brute_force.h).
 std::vector<LimitCase> SmallLimitSets() {
     std::vector<LimitCase> sets;
     auto add = [&](const char* what, auto&& set) {
@@ -449,7 +254,7 @@ TEST(PlanLimits, NearestPlansAgreeWithEveryPlanEnumerated) {
     for (const auto& c : cases) {
         for (const LimitCase& set : SmallLimitSets()) {
             const std::vector<Ranked> expected =
-                BruteNearest(c.F1, c.F2, c.FIN, c.count, c.maxError, Small(), set.limits);
+                BruteForce(c.F1, c.F2, c.FIN, c.count, c.maxError, Small(), &set.limits);
             for (const bool rationals : {false, true}) {
                 SearchRanges r = Small();
                 r.rationalArithmetic = rationals;
