@@ -322,6 +322,7 @@ private:
     static bool ClearlyAround(long double r, long double low, long double high) {
         return low < r * (1 - 1e-15L) && high > r * (1 + 1e-15L);
     }
+    bool TiesRankBelow(std::uint32_t n1);
     bool SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     void Load(Cursor& c);
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
@@ -406,6 +407,10 @@ private:
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     mutable std::vector<MemoSlot> memo_;  // exact integers only: see MemoAt
+    std::uint64_t tieVersion_ = ~std::uint64_t{0};  // the list's version of the tie cut's state
+    bool tieSmall_ = false;                          // the bound is small enough for it
+    u64 tieA1_ = 0, tieB1_ = 1, tieA2_ = 0, tieB2_ = 1;  // the worst kept plan's pair
+    u64 tieTries_ = 0, tieCuts_ = 0;                     // triples that met it, and those cut
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;                     // SearchNc2's, kept to spare an allocation per NC1_LS

@@ -80,6 +80,64 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     return ErrorInLongDouble(r) > limitL_;
 }
 
+// The tie cut. With the list full, let W be its worst plan, E its error,
+// and x0 the VCO (over FIN) at which this triple meets W's pair of
+// fractions V/(N1 x NC1 x FIN), V/(N1 x NC2 x FIN) (MemoAt): the error of
+// every plan at x0 is E exactly, as the error depends on that pair alone.
+// When the bound is so small that the VCOs within it of this triple,
+// I = [Thi (1 - E), Tlo (1 + E)] / FIN, span less than 1 / nHi^2, the
+// least gap between two fractions of denominator at most nHi (every VCO
+// a plan can have is one), x0 is the only VCO in I: I holds x0 and is
+// at most 2 E x0 / (1 - E) long, below 1 / nHi^2 when x0 < 2 VCOmax / FIN,
+// E < 1/4 and 8 E (VCOmax / FIN) nHi^2 < 1. No plan of the triple is
+// then better than E, and those of error E, all at x0, rank after W
+// when even the best of them does by the keys after the error: the least
+// N31 at x0, then N1_HS, then the distance of x0 from the middle. The
+// triple is then passed without its walk. This is what outputs a
+// rounding apart cost: hundreds of thousands of triples that tie at E,
+// each of which would otherwise be walked to see its plans rank below.
+template <class A>
+bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
+    const Candidate<A>* worst = WorstKept();
+    if (worst == nullptr || !quickUsable_ || !BoundLong()) return false;
+    if (tieVersion_ != kept_.Version()) {
+        tieVersion_ = kept_.Version();
+        const long double n = static_cast<long double>(nHi_);
+        tieSmall_ = boundL_ < 0.25L && boundL_ * 8 * wMaxL_ * n * n < 0.5L;  // a factor 2 for the roundings
+        if (tieSmall_) {
+            const u64 p = static_cast<u64>(worst->p), q = static_cast<u64>(worst->q);
+            const u64 qd1 = q * worst->plan.N1_HS * worst->plan.NC1_LS, qd2 = q * worst->plan.N1_HS * worst->plan.NC2_LS;
+            const u64 g1 = std::gcd(p, qd1), g2 = std::gcd(p, qd2);
+            tieA1_ = p / g1;
+            tieB1_ = qd1 / g1;
+            tieA2_ = p / g2;
+            tieB2_ = qd2 / g2;
+        }
+    }
+    if (!tieSmall_) return false;
+    // For speed only: where the cut keeps failing (the pair is met at no
+    // VCO a plan can have), it is not tried any more.
+    if (tieTries_ >= 4096 && 8 * tieCuts_ < tieTries_) return false;
+    // x0 = a1 D1 / b1 = a2 D2 / b2, when the triple meets the pair at all.
+    if (u128(tieA1_) * d1_ * tieB2_ != u128(tieA2_) * d2_ * tieB1_) return false;
+    ++tieTries_;
+    // x0 = p0 / q0 in lowest terms: a1 and b1 have no common factor, so
+    // the one to take out is gcd(D1, b1), at least b1 / nHi when q0 <= nHi.
+    if (tieB1_ > static_cast<u64>(nHi_) * d1_) return false;
+    const u64 g = std::gcd(d1_, tieB1_ % d1_);
+    const u64 p0 = tieA1_ * (d1_ / g), q0 = tieB1_ / g;  // p0 below 2^46
+    if (q0 > static_cast<u64>(nHi_)) return false;
+    if (static_cast<long double>(p0) >= 1.5L * wMaxL_ * static_cast<long double>(q0)) return false;
+    const u64 n31 = (static_cast<u64>(nLo_) + q0 - 1) / q0 * q0;  // the least N31 at x0
+    const bool below = n31 > static_cast<u64>(nHi_)                 // none: no plan at x0
+                       || (n31 != worst->plan.N31 ? n31 > worst->plan.N31
+                           : n1 != worst->plan.N1_HS
+                               ? n1 < worst->plan.N1_HS
+                               : Compare(DistAt(static_cast<i64>(p0), static_cast<i64>(q0)), worst->dist) > 0);
+    if (below) ++tieCuts_;
+    return below;
+}
+
 template <class A>
 bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
     if (!Nc1Allowed(nc1) || !Nc2Allowed(nc2)) return true;  // no plan, but the walks go on
@@ -88,6 +146,7 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     long double r = 0;
     haveLimit_ = false;
     if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
+    if (TiesRankBelow(n1)) return true;  // no plan can enter, but the walks go on
     if (scanN31_) {
         WalkVcoList(n1, nc1, nc2, r);
         return true;
