@@ -16,8 +16,8 @@
 // SearchNc2, Nc1WithinBound, Nc2WithinBound), 4 and 5 in vco_walk.cpp
 // (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
 // vco_list.cpp, 7 in edge_search.cpp (EdgeSearch), the plateau cuts in
-// output_walk.cpp (Nc1Plateau, Nc2Plateau) and the kept list in
-// kept_list.h. The search keeps the best `count` plans
+// output_walk.cpp (Nc1Plateau, Nc2Plateau), the tie cut in vco_walk.cpp
+// (TiesRankBelow) and the kept list in kept_list.h. The search keeps the best `count` plans
 // found so far; E is the error of the worst of them once there are `count`
 // (before that, maxError or no bound). A long list is kept as a pool cut
 // back now and then to its best `count` (Pooled); E is then the count-th
@@ -84,14 +84,17 @@
 //     falls on the way and the walk from the edge ends after the few VCOs
 //     within the final bound.
 // Plans of error exactly E are never skipped (the comparisons are strict),
-// so ties are ranked by the other keys as the order says, with two cuts
-// that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
+// so ties are ranked by the other keys as the order says, with three cuts
+// that drop only plans `count` others outrank. Nc1Plateau, Nc2Plateau:
 // when one output cannot reach the window and E is its least error, the
 // plans of that error differ in the other output's divider alone. That
 // least error is the miss of the window's edge (narrowed to the VCOs that
-// have an input setting). A tie costs no more than a worse plan: it is
-// ranked against the worst kept plan and dropped at its first key that
-// loses.
+// have an input setting). TiesRankBelow: when E is so small that a
+// triple's VCOs within E hold one fraction at most, and that one gives
+// exactly the worst kept plan's error, the triple has no better plan,
+// and its plans of error E rank below that one when their first keys do.
+// A tie costs no more than a worse plan: it is ranked against the worst
+// kept plan and dropped at its first key that loses.
 //
 // Order of work, for speed only: N1_HS by the least error it allows; a
 // seed (Seed): the NC1_LS nearest a few T2 first (every T2 in the window
@@ -130,11 +133,11 @@
 // number of (N1_HS, NC1_LS) pairs in the window (a few hundred thousand
 // double tests) plus, for each plan within the final E that is not cut
 // by the plateaus, one ranking against the worst kept. Where many triples
-// tie exactly at E (outputs a rounding apart), each of them is still
-// walked once to see that its plans rank below: cheap in 128 bits, and in
-// exact integers cheap too, as their errors are one and the same pair of
-// fractions, formed once (MemoAt, search.h) and compared by their terms
-// without a product. The same walk runs in both arithmetics, so every
+// tie exactly at E (outputs a rounding apart), the tie cut passes most of
+// them without a walk, and those it leaves are cheap in exact integers
+// too, as their errors are one and the same pair of fractions, formed
+// once (MemoAt, search.h) and compared by their terms without a
+// product. The same walk runs in both arithmetics, so every
 // cut above serves long inputs as well as short ones. The bound, then: at
 // most the 8 x 2^19 pairs (N1_HS, NC1_LS), each a few double tests and the NC2_LS
 // within E of its T1; for each triple that passes them, one start (a
