@@ -143,10 +143,12 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     if (!Nc1Allowed(nc1) || !Nc2Allowed(nc2)) return true;  // no plan, but the walks go on
     d1_ = u64{n1} * nc1;
     d2_ = u64{n1} * nc2;
+    // Before the test in long double: a triple the tie cut takes is within
+    // the bound (at x0), so that test would not have ended the walk there.
+    if (TiesRankBelow(n1)) return true;  // no plan can enter, but the walks go on
     long double r = 0;
     haveLimit_ = false;
     if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
-    if (TiesRankBelow(n1)) return true;  // no plan can enter, but the walks go on
     if (scanN31_) {
         WalkVcoList(n1, nc1, nc2, r);
         return true;
