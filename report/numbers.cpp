@@ -233,8 +233,14 @@ std::string PlanValueText::Vco(std::uint64_t N2, std::uint32_t N31) {
     return search::ExactText(fin_ * search::Rational(search::Integer(static_cast<unsigned long>(N2))) / search::Rational(N31));
 }
 
+// The same terms: a cheaper test than Boost's comparison of rationals, and
+// as good for a value kept in lowest terms.
+bool SameTerms(const search::Rational& a, const search::Rational& b) {
+    return search::Num(a) == search::Num(b) && search::Den(a) == search::Den(b);
+}
+
 const std::string& LastText::Exact(const search::Rational& value) {
-    if (!kept_ || value != last_) {
+    if (!kept_ || !SameTerms(value, last_)) {
         last_ = value;
         text_ = search::ExactText(value);
         kept_ = true;
@@ -243,7 +249,7 @@ const std::string& LastText::Exact(const search::Rational& value) {
 }
 
 const std::string& LastText::Ppb(const search::Rational& fraction, int decimals) {
-    if (!kept_ || fraction != last_ || decimals != decimals_) {
+    if (!kept_ || !SameTerms(fraction, last_) || decimals != decimals_) {
         last_ = fraction;
         decimals_ = decimals;
         text_ = PpbText(fraction, decimals);
