@@ -69,10 +69,7 @@ inline Integer CeilDiv(const Integer& n, const Integer& d) {
 
 inline bool DivisibleBy(const Integer& x, unsigned long d) { return x % d == 0; }
 // |x| mod d (d > 0).
-inline std::uint64_t RemainderOf(const Integer& x, std::uint64_t d) {
-    const Integer r = x % d;
-    return (r.sign() < 0 ? Integer(-r) : r).convert_to<std::uint64_t>();
-}
+inline std::uint64_t RemainderOf(const Integer& x, std::uint64_t d) { return boost::multiprecision::integer_modulus(x, d); }
 // The count of zero bits below the lowest one bit of x (x != 0).
 inline unsigned long LowZeroBits(const Integer& x) { return boost::multiprecision::lsb(abs(x)); }
 // The count of bits of |x|; 1 for 0.
