@@ -36,11 +36,10 @@ SmallTerms SmallTermsOf(const search::Rational& x) {
     return t;
 }
 
-// |x| x 10^power, rounded half up: floor((2 |n| 10^power + d) / 2d) for
-// x = n / d.
-search::Integer ScaledExactly(const search::Rational& x, unsigned long power) {
+// |x| x scale, rounded half up: floor((2 |n| scale + d) / 2d) for x = n / d.
+search::Integer ScaledExactly(const search::Rational& x, const search::Integer& scale) {
     const search::Integer& den = search::Den(x);
-    const search::Integer num = abs(search::Num(x)) * search::TenToThe(power);
+    const search::Integer num = abs(search::Num(x)) * scale;
     return search::FloorDiv(2 * num + den, 2 * den);
 }
 // The same in 128 bits: n < 2^64 and 10^power < 2^64 (power <= 19) keep
@@ -62,7 +61,8 @@ int CompareMagnitudes(const SmallTerms& ta, const search::Rational& a, const Sma
         const u128 left = u128(ta.num) * tb.den, right = u128(tb.num) * ta.den;
         return (left > right) - (left < right);
     }
-    return search::Compare(abs(a), abs(b));
+    const search::Integer left = abs(search::Num(a)) * search::Den(b), right = abs(search::Num(b)) * search::Den(a);
+    return (left > right) - (left < right);
 }
 
 // The decimal digits of round(|fraction| x 1e9 x 10^decimals).
@@ -70,7 +70,7 @@ std::string ScaledPpbDigits(const search::Rational& fraction, int decimals) {
     const unsigned long power = 9 + static_cast<unsigned long>(decimals);
     const SmallTerms t = SmallTermsOf(fraction);
     if (t.fits && power <= kMostSmallPower) return search::DecimalDigits(ScaledSmall(t, power));
-    return search::DecimalText(ScaledExactly(fraction, power));
+    return search::DecimalText(ScaledExactly(fraction, search::TenToThe(power)));
 }
 
 }  // namespace
@@ -144,17 +144,24 @@ int PpbDecimals(const std::vector<search::Rational>& errors) {
     // The errors by magnitude, each once. The nearest plans come ranked by
     // their error already: checking that costs one comparison a plan, far
     // less than sorting exact rationals.
-    std::vector<std::size_t> order(errors.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    auto less = [&](std::size_t i, std::size_t j) {
-        return CompareMagnitudes(terms[i], errors[i], terms[j], errors[j]) < 0;
+    auto compare = [&](std::size_t i, std::size_t j) {
+        return CompareMagnitudes(terms[i], errors[i], terms[j], errors[j]);
     };
-    if (!std::is_sorted(order.begin(), order.end(), less)) std::sort(order.begin(), order.end(), less);
-    order.erase(std::unique(order.begin(), order.end(),
-                            [&](std::size_t i, std::size_t j) {
-                                return CompareMagnitudes(terms[i], errors[i], terms[j], errors[j]) == 0;
-                            }),
-                order.end());
+    std::vector<std::size_t> order;
+    order.reserve(errors.size());
+    bool sorted = true;
+    for (std::size_t i = 0; i < errors.size() && sorted; ++i) {
+        const int c = i == 0 ? -1 : compare(i - 1, i);
+        sorted = c <= 0;
+        if (c < 0) order.push_back(i);
+    }
+    if (!sorted) {
+        order.resize(errors.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return compare(i, j) < 0; });
+        order.erase(std::unique(order.begin(), order.end(), [&](std::size_t i, std::size_t j) { return compare(i, j) == 0; }),
+                    order.end());
+    }
     const bool allSmall = std::all_of(order.begin(), order.end(), [&](std::size_t i) { return terms[i].fits; });
     // However small the smallest error that is not zero, it never reads as
     // zero: as many decimals as that takes, past the usual most if need be.
@@ -168,12 +175,17 @@ int PpbDecimals(const std::vector<search::Rational>& errors) {
         const unsigned long power = 9 + static_cast<unsigned long>(d);
         bool enough = true;
         if (allSmall && power <= kMostSmallPower) {
-            for (std::size_t k = 1; k < order.size() && enough; ++k)
-                enough = ScaledSmall(terms[order[k]], power) != ScaledSmall(terms[order[k - 1]], power);
+            u128 previous = 0;
+            for (std::size_t k = 0; k < order.size() && enough; ++k) {
+                const u128 s = ScaledSmall(terms[order[k]], power);
+                enough = k == 0 || s != previous;
+                previous = s;
+            }
         } else {
+            const search::Integer scale = search::TenToThe(power);
             search::Integer previous = -1;
             for (std::size_t k = 0; k < order.size() && enough; ++k) {
-                search::Integer s = ScaledExactly(errors[order[k]], power);
+                search::Integer s = ScaledExactly(errors[order[k]], scale);
                 enough = s != previous;
                 previous = std::move(s);
             }
