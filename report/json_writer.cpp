@@ -114,23 +114,24 @@ public:
     // A list member: item(i) gives the i-th of count items.
     template <typename Item>
     void List(const char* key, std::size_t count, Item item) {
-        Key(key);
-        if (count == 0) {
-            out_ << "[]";
-            return;
-        }
-        out_ << "[\n";
-        for (std::size_t i = 0; i < count; ++i) {
-            out_ << "    ";
-            Indented(item(i).dump(2), "    ");
-            out_ << (i + 1 < count ? ",\n" : "\n");
-        }
-        out_ << "  ]";
+        Items(key, count, [&](std::size_t i) { Indented(item(i).dump(2), "    "); });
     }
     // A list member of objects: write(i, item) writes the i-th of count
     // items into a JsonItem.
     template <typename Write>
     void ObjectList(const char* key, std::size_t count, Write write) {
+        Items(key, count, [&](std::size_t i) {
+            JsonItem item(out_);
+            write(i, item);
+            item.End();
+        });
+    }
+    void End() { out_ << (first_ ? "}\n" : "\n}\n"); }
+
+private:
+    // The list's brackets around count items, each put by put(i).
+    template <typename Put>
+    void Items(const char* key, std::size_t count, Put put) {
         Key(key);
         if (count == 0) {
             out_ << "[]";
@@ -139,16 +140,11 @@ public:
         out_ << "[\n";
         for (std::size_t i = 0; i < count; ++i) {
             out_ << "    ";
-            JsonItem item(out_);
-            write(i, item);
-            item.End();
+            put(i);
             out_ << (i + 1 < count ? ",\n" : "\n");
         }
         out_ << "  ]";
     }
-    void End() { out_ << (first_ ? "}\n" : "\n}\n"); }
-
-private:
     void Key(const char* key) {
         out_ << (first_ ? "\n  " : ",\n  ") << json(key).dump() << ": ";
         first_ = false;

@@ -2,6 +2,7 @@
 // column right-aligned to its widest cell, two spaces apart.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -31,12 +32,8 @@ public:
     // A whole number as the next cell.
     void Cell(std::uint64_t n) {
         char digits[20];
-        char* at = digits + sizeof digits;
-        do {
-            *--at = static_cast<char>('0' + n % 10);
-            n /= 10;
-        } while (n != 0);
-        Cell(std::string_view(at, static_cast<std::size_t>(digits + sizeof digits - at)));
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        Cell(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     void Write(Output& out) const {
         std::vector<std::string_view> cells(header_.begin(), header_.end());
