@@ -55,11 +55,12 @@ void WriteCsv(const PlanReport& r, Output& out) {
         return;
     }
     out << kNearHeader;
+    LastText f1, f2, error, ppb;
     std::uint64_t rank = 0;
     for (const auto& n : r.near) {
         PutPlan(out, ++rank, n.plan, values);
-        out << "," << search::ExactText(n.F1_actual) << "," << search::ExactText(n.F2_actual) << ","
-            << search::ExactText(n.error) << "," << PpbText(n.error, r.nearDecimals) << "\n";
+        out << "," << f1.Exact(n.F1_actual) << "," << f2.Exact(n.F2_actual) << "," << error.Exact(n.error) << ","
+            << ppb.Ppb(n.error, r.nearDecimals) << "\n";
     }
 }
 

@@ -2,6 +2,10 @@
 // Exact values are strings in hertz (search::ExactText), integers are numbers.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "report/numbers.h"
 #include "report/output.h"
 #include "report/plan_report.h"
@@ -16,15 +20,84 @@ namespace {
 using json = nlohmann::ordered_json;
 using search::ExactText;
 
-json PlanObject(const search::Plan& p, const search::Rational& FIN) {
-    return json{{"f3", ExactText(search::F3Of(p, FIN))},
-                {"N31", p.N31},
-                {"N2_HS", p.N2_HS},
-                {"N2_LS", p.N2_LS},
-                {"N1_HS", p.N1_HS},
-                {"NC1_LS", p.NC1_LS},
-                {"NC2_LS", p.NC2_LS},
-                {"VCO", ExactText(search::VcoOf(p, FIN))}};
+// One list item, an object of strings, whole numbers and such objects,
+// written straight into the output in the layout dump(2) gives it as an
+// item of a member's list (four spaces in): a hundred thousand plans are
+// never built as JSON values.
+class JsonItem {
+public:
+    explicit JsonItem(Output& out) : out_(out) { out_.Put('{'); }
+
+    void String(const char* key, std::string_view value) {
+        Key(key);
+        // What ExactText and PpbText write needs no escapes; anything else
+        // goes through nlohmann-json.
+        const bool plain = std::all_of(value.begin(), value.end(),
+                                       [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+        if (plain) {
+            out_.Put('"');
+            out_.Write(value);
+            out_.Put('"');
+        } else {
+            out_ << json(std::string(value)).dump();
+        }
+    }
+    void Number(const char* key, std::uint64_t value) {
+        Key(key);
+        out_.PutNumber(value);
+    }
+    // An object member: the members up to Close are its.
+    void Open(const char* key) {
+        Key(key);
+        out_.Put('{');
+        ++depth_;
+        first_ = true;
+    }
+    void Close() {
+        End();
+        --depth_;
+        first_ = false;
+    }
+
+    // Ends the object opened last.
+    void End() {
+        if (!first_) {
+            out_.Put('\n');
+            Indent(depth_);
+        }
+        out_.Put('}');
+    }
+
+private:
+    void Key(const char* key) {
+        out_ << (first_ ? "\n" : ",\n");
+        Indent(depth_ + 1);
+        out_.Put('"');
+        out_ << key;
+        out_ << "\": ";
+        first_ = false;
+    }
+    // The indent of the item's lines at a depth: the list's four spaces,
+    // then two a level.
+    void Indent(int depth) {
+        out_ << "    ";
+        for (int i = 0; i < depth; ++i) out_ << "  ";
+    }
+
+    Output& out_;
+    int depth_ = 0;
+    bool first_ = true;
+};
+
+void PutPlan(JsonItem& item, const search::Plan& p, PlanValueText& values) {
+    item.String("f3", values.F3(p.N31));
+    item.Number("N31", p.N31);
+    item.Number("N2_HS", p.N2_HS);
+    item.Number("N2_LS", p.N2_LS);
+    item.Number("N1_HS", p.N1_HS);
+    item.Number("NC1_LS", p.NC1_LS);
+    item.Number("NC2_LS", p.NC2_LS);
+    item.String("VCO", values.Vco(std::uint64_t{p.N2_HS} * p.N2_LS, p.N31));
 }
 
 // The report is written member by member, and each list item by item, in
@@ -41,6 +114,24 @@ public:
     // A list member: item(i) gives the i-th of count items.
     template <typename Item>
     void List(const char* key, std::size_t count, Item item) {
+        Items(key, count, [&](std::size_t i) { Indented(item(i).dump(2), "    "); });
+    }
+    // A list member of objects: write(i, item) writes the i-th of count
+    // items into a JsonItem.
+    template <typename Write>
+    void ObjectList(const char* key, std::size_t count, Write write) {
+        Items(key, count, [&](std::size_t i) {
+            JsonItem item(out_);
+            write(i, item);
+            item.End();
+        });
+    }
+    void End() { out_ << (first_ ? "}\n" : "\n}\n"); }
+
+private:
+    // The list's brackets around count items, each put by put(i).
+    template <typename Put>
+    void Items(const char* key, std::size_t count, Put put) {
         Key(key);
         if (count == 0) {
             out_ << "[]";
@@ -49,14 +140,11 @@ public:
         out_ << "[\n";
         for (std::size_t i = 0; i < count; ++i) {
             out_ << "    ";
-            Indented(item(i).dump(2), "    ");
+            put(i);
             out_ << (i + 1 < count ? ",\n" : "\n");
         }
         out_ << "  ]";
     }
-    void End() { out_ << (first_ ? "}\n" : "\n}\n"); }
-
-private:
     void Key(const char* key) {
         out_ << (first_ ? "\n  " : ",\n  ") << json(key).dump() << ": ";
         first_ = false;
@@ -106,30 +194,32 @@ void WriteJson(const PlanReport& r, Output& out) {
     j.Member("output_settings_count", e.outputSettingsCount);
     j.Member("no_plan_reason", e.exactPlans > 0 ? json(nullptr) : json(q.where.empty() ? NoPlanText(e.reason) : NoPlanSentence(r)));
 
-    j.List("output_settings", e.outputSettings.size(), [&](std::size_t i) {
+    PlanValueText values(q.FIN);
+    j.ObjectList("output_settings", e.outputSettings.size(), [&](std::size_t i, JsonItem& item) {
         const auto& s = e.outputSettings[i];
-        return json{{"N1_HS", s.setting.N1_HS},
-                    {"NC1_LS", s.setting.NC1_LS},
-                    {"NC2_LS", s.setting.NC2_LS},
-                    {"VCO", ExactText(s.setting.VCO)},
-                    {"plans", s.plans},
-                    {"best",
-                     {{"f3", ExactText(q.FIN / search::Rational(s.best.N31))},
-                      {"N31", s.best.N31},
-                      {"N2_HS", s.best.N2_HS},
-                      {"N2_LS", s.best.N2_LS}}}};
+        item.Number("N1_HS", s.setting.N1_HS);
+        item.Number("NC1_LS", s.setting.NC1_LS);
+        item.Number("NC2_LS", s.setting.NC2_LS);
+        item.String("VCO", ExactText(s.setting.VCO));
+        item.Number("plans", s.plans);
+        item.Open("best");
+        item.String("f3", values.F3(s.best.N31));
+        item.Number("N31", s.best.N31);
+        item.Number("N2_HS", s.best.N2_HS);
+        item.Number("N2_LS", s.best.N2_LS);
+        item.Close();
     });
-    j.List("best", e.best.size(), [&](std::size_t i) { return PlanObject(e.best[i], q.FIN); });
+    j.ObjectList("best", e.best.size(), [&](std::size_t i, JsonItem& item) { PutPlan(item, e.best[i], values); });
 
     if (r.nearListed) {
-        j.List("near", r.near.size(), [&](std::size_t i) {
+        LastText f1, f2, error, ppb;
+        j.ObjectList("near", r.near.size(), [&](std::size_t i, JsonItem& item) {
             const auto& n = r.near[i];
-            json item = PlanObject(n.plan, q.FIN);
-            item["F1_actual"] = ExactText(n.F1_actual);
-            item["F2_actual"] = ExactText(n.F2_actual);
-            item["error"] = ExactText(n.error);
-            item["error_ppb"] = PpbText(n.error, r.nearDecimals);
-            return item;
+            PutPlan(item, n.plan, values);
+            item.String("F1_actual", f1.Exact(n.F1_actual));
+            item.String("F2_actual", f2.Exact(n.F2_actual));
+            item.String("error", error.Exact(n.error));
+            item.String("error_ppb", ppb.Ppb(n.error, r.nearDecimals));
         });
     }
     // Also when exact plans leave it unused: the JSON holds what was asked.

@@ -50,10 +50,10 @@ std::string Grouped(std::uint64_t n);
 // An exact value in MHz: the hertz value / 10^6, as search::ExactText writes.
 std::string MegahertzText(const search::Rational& hertz);
 
-// search::ExactText for the two values of every streamed plan, f3 = FIN / N31
-// and VCO = FIN x N2 / N31, with a fast way for whole numbers of hertz and
-// the last f3 kept, since the ranking keeps N31 for long runs. Gives the same
-// text as search::ExactText.
+// search::ExactText for the two values of every listed plan, f3 = FIN / N31
+// and VCO = FIN x N2 / N31, in machine integers for a whole number of hertz
+// and the last f3 kept, since the ranking keeps N31 for long runs. Gives
+// the same text as search::ExactText.
 class PlanValueText {
 public:
     explicit PlanValueText(const search::Rational& FIN);
@@ -66,6 +66,22 @@ private:
     std::uint64_t finHz_ = 0;
     std::uint32_t lastN31_ = 0;
     std::string lastF3_;
+};
+
+// The text of a run of values, made once for the run: the nearest plans
+// come in runs of equal F1', F2' and error. Each column keeps its own.
+class LastText {
+public:
+    // search::ExactText(value).
+    const std::string& Exact(const search::Rational& value);
+    // PpbText(fraction, decimals).
+    const std::string& Ppb(const search::Rational& fraction, int decimals);
+
+private:
+    bool kept_ = false;
+    search::Rational last_;
+    int decimals_ = 0;
+    std::string text_;
 };
 
 }  // namespace report

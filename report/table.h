@@ -2,6 +2,8 @@
 // column right-aligned to its widest cell, two spaces apart.
 #pragma once
 
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,14 +18,22 @@ public:
         for (std::size_t i = 0; i < header_.size(); ++i) width_[i] = header_[i].size();
     }
     void Add(const std::vector<std::string>& row) {
+        for (std::size_t i = 0; i < width_.size(); ++i) Cell(i < row.size() ? std::string_view(row[i]) : std::string_view());
+    }
+    // The next cell, row by row: a row is its header's count of cells.
+    void Cell(std::string_view cell) {
         // The cells of every row end to end in one string, so that a table
         // of a hundred thousand rows costs little more than its text.
-        for (std::size_t i = 0; i < width_.size(); ++i) {
-            const std::string_view cell = i < row.size() ? std::string_view(row[i]) : std::string_view();
-            if (cell.size() > width_[i]) width_[i] = cell.size();
-            text_ += cell;
-            ends_.push_back(text_.size());
-        }
+        const std::size_t column = ends_.size() % width_.size();
+        if (cell.size() > width_[column]) width_[column] = cell.size();
+        text_ += cell;
+        ends_.push_back(text_.size());
+    }
+    // A whole number as the next cell.
+    void Cell(std::uint64_t n) {
+        char digits[20];
+        const char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+        Cell(std::string_view(digits, static_cast<std::size_t>(end - digits)));
     }
     void Write(Output& out) const {
         std::vector<std::string_view> cells(header_.begin(), header_.end());

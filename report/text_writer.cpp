@@ -30,9 +30,11 @@ void WriteInputs(const PlanRequest& q, Output& out) {
     if (!q.where.empty()) out << "Only plans with " << WhereText(q.where) << "\n";
 }
 
-std::vector<std::string> PlanCells(const search::Plan& p, const search::Rational& FIN) {
-    return {ExactText(search::F3Of(p, FIN)), U(p.N31),    U(p.N2_HS),  U(p.N2_LS),
-            U(p.N1_HS),                      U(p.NC1_LS), U(p.NC2_LS), ExactText(search::VcoOf(p, FIN))};
+// The cells of kPlanHeader.
+void PlanCells(const search::Plan& p, PlanValueText& values, Table& t) {
+    t.Cell(values.F3(p.N31));
+    for (std::uint32_t d : {p.N31, p.N2_HS, p.N2_LS, p.N1_HS, p.NC1_LS, p.NC2_LS}) t.Cell(std::uint64_t{d});
+    t.Cell(values.Vco(std::uint64_t{p.N2_HS} * p.N2_LS, p.N31));
 }
 
 const std::vector<std::string> kPlanHeader = {"f3 (Hz)", "N31",    "N2_HS",  "N2_LS",
@@ -44,12 +46,11 @@ void WriteBestPlans(const PlanReport& r, Output& out) {
     std::vector<std::string> header = {"rank"};
     header.insert(header.end(), kPlanHeader.begin(), kPlanHeader.end());
     Table t(header);
-    std::size_t rank = 0;
+    PlanValueText values(r.request.FIN);
+    std::uint64_t rank = 0;
     for (const auto& p : e.best) {
-        std::vector<std::string> row = {U(++rank)};
-        auto cells = PlanCells(p, r.request.FIN);
-        row.insert(row.end(), cells.begin(), cells.end());
-        t.Add(std::move(row));
+        t.Cell(++rank);
+        PlanCells(p, values, t);
     }
     t.Write(out);
 }
@@ -58,11 +59,15 @@ void WriteOutputSettings(const PlanReport& r, Output& out) {
     const auto& e = r.exact;
     out << OutputSettingsCaption(e.outputSettings.size(), e.outputSettingsCount, "--all lists them all") << "\n";
     Table t({"rank", "N1_HS", "NC1_LS", "NC2_LS", "VCO (Hz)", "inputs", "f3 (Hz)", "N31", "N2_HS", "N2_LS"});
-    std::size_t rank = 0;
+    PlanValueText values(r.request.FIN);
+    std::uint64_t rank = 0;
     for (const auto& s : e.outputSettings) {
-        t.Add({U(++rank), U(s.setting.N1_HS), U(s.setting.NC1_LS), U(s.setting.NC2_LS), ExactText(s.setting.VCO),
-               U(s.plans), ExactText(r.request.FIN / search::Rational(s.best.N31)), U(s.best.N31), U(s.best.N2_HS),
-               U(s.best.N2_LS)});
+        t.Cell(++rank);
+        for (std::uint32_t d : {s.setting.N1_HS, s.setting.NC1_LS, s.setting.NC2_LS}) t.Cell(std::uint64_t{d});
+        t.Cell(ExactText(s.setting.VCO));
+        t.Cell(std::uint64_t{s.plans});
+        t.Cell(values.F3(s.best.N31));
+        for (std::uint32_t d : {s.best.N31, s.best.N2_HS, s.best.N2_LS}) t.Cell(std::uint64_t{d});
     }
     t.Write(out);
 }
@@ -76,14 +81,15 @@ void WriteNearPlans(const PlanReport& r, Output& out) {
     header.push_back("F1' (Hz)");
     header.push_back("F2' (Hz)");
     Table t(header);
-    std::size_t rank = 0;
+    PlanValueText values(q.FIN);
+    LastText ppb, f1, f2;
+    std::uint64_t rank = 0;
     for (const auto& n : r.near) {
-        std::vector<std::string> row = {U(++rank), PpbText(n.error, r.nearDecimals)};
-        auto cells = PlanCells(n.plan, q.FIN);
-        row.insert(row.end(), cells.begin(), cells.end());
-        row.push_back(ExactText(n.F1_actual));
-        row.push_back(ExactText(n.F2_actual));
-        t.Add(std::move(row));
+        t.Cell(++rank);
+        t.Cell(ppb.Ppb(n.error, r.nearDecimals));
+        PlanCells(n.plan, values, t);
+        t.Cell(f1.Exact(n.F1_actual));
+        t.Cell(f2.Exact(n.F2_actual));
     }
     t.Write(out);
 }

@@ -6,6 +6,7 @@
 #include "search/rational.h"
 
 #include <cstdint>
+#include <numeric>
 
 #include "search/chip_ranges.h"
 
@@ -68,16 +69,35 @@ struct Plan {
     std::uint32_t NC2_LS = 0;
 };
 
+// x m / d (d > 0), reduced once from its terms: the common factors are
+// found among the small ones, so that the exact numbers are only
+// multiplied and divided. With x = a / b and m / d in lowest terms,
+// gcd(a m, b d) = gcd(a, d) x gcd(m, b).
+inline Rational TimesFraction(const Rational& x, std::uint64_t m, std::uint64_t d) {
+    const std::uint64_t common = std::gcd(m, d);
+    m /= common;
+    d /= common;
+    if (m == 0) return Rational(0);
+    const Integer& a = Num(x);
+    const Integer& b = Den(x);
+    const std::uint64_t ga = std::gcd(RemainderOf(a, d), d), gb = std::gcd(RemainderOf(b, m), m);
+    const Integer num = (ga == 1 ? a : Integer(a / ga)) * (m / gb);
+    const Integer den = (gb == 1 ? b : Integer(b / gb)) * (d / ga);
+    return ReducedRational(num, den);
+}
+
 // What a plan's dividers give from the reference FIN, exactly.
-inline Rational F3Of(const Plan& p, const Rational& FIN) { return FIN / p.N31; }
+inline Rational F3Of(const Plan& p, const Rational& FIN) { return TimesFraction(FIN, 1, p.N31); }
 inline Rational VcoOf(const Plan& p, const Rational& FIN) {
-    return FIN * Integer(std::uint64_t{p.N2_HS} * p.N2_LS) / p.N31;
+    return TimesFraction(FIN, std::uint64_t{p.N2_HS} * p.N2_LS, p.N31);
 }
-inline Rational F1Of(const Plan& p, const Rational& FIN) {
-    return VcoOf(p, FIN) / Integer(std::uint64_t{p.N1_HS} * p.NC1_LS);
+// FIN x N2 / (N31 x N1 x NC), in one step when N31 x N1 x NC fits in 64 bits.
+inline Rational OutputOf(const Plan& p, std::uint32_t NC, const Rational& FIN) {
+    const std::uint64_t n2 = std::uint64_t{p.N2_HS} * p.N2_LS, n1nc = std::uint64_t{p.N1_HS} * NC;
+    if (n1nc <= UINT64_MAX / (p.N31 == 0 ? 1 : p.N31)) return TimesFraction(FIN, n2, n1nc * p.N31);
+    return TimesFraction(VcoOf(p, FIN), 1, n1nc);
 }
-inline Rational F2Of(const Plan& p, const Rational& FIN) {
-    return VcoOf(p, FIN) / Integer(std::uint64_t{p.N1_HS} * p.NC2_LS);
-}
+inline Rational F1Of(const Plan& p, const Rational& FIN) { return OutputOf(p, p.NC1_LS, FIN); }
+inline Rational F2Of(const Plan& p, const Rational& FIN) { return OutputOf(p, p.NC2_LS, FIN); }
 
 }  // namespace search

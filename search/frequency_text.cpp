@@ -1,5 +1,6 @@
 #include "search/frequency_text.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -240,9 +241,86 @@ FrequencyReading ReadFrequency(std::string_view text, FrequencyKind kind) {
     return reading;
 }
 
+namespace {
+
+using u128 = unsigned __int128;
+
+// The decimal digits of x, written backwards so that they end at `end`;
+// returns where they begin. Nineteen at a time in 64 bits.
+char* PutDigits(u128 x, char* end) {
+    constexpr std::uint64_t kNineteenDigits = 10'000'000'000'000'000'000u;
+    while (x > UINT64_MAX) {
+        std::uint64_t part = static_cast<std::uint64_t>(x % kNineteenDigits);
+        x /= kNineteenDigits;
+        for (int i = 0; i < 19; ++i, part /= 10) *--end = static_cast<char>('0' + part % 10);
+    }
+    std::uint64_t rest = static_cast<std::uint64_t>(x);
+    do {
+        *--end = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    return end;
+}
+
+// ExactText of num / den (lowest terms, den > 0), negated when `negative`,
+// in machine integers: when den is 2^a x 5^b, the decimal by long
+// division, max(a, b) places.
+std::string SmallExactText(u128 num, std::uint64_t den, bool negative) {
+    // A sign, 39 digits, a point and at most 63 places (den < 2^64).
+    char text[112];
+    char* at = text;
+    if (negative) *at++ = '-';
+    auto put = [&](u128 x) {
+        char digits[40];
+        const char* first = PutDigits(x, digits + sizeof digits);
+        while (first != digits + sizeof digits) *at++ = *first++;
+    };
+    const int twos = std::countr_zero(den);
+    std::uint64_t rest = den >> twos;
+    int fives = 0;
+    while (rest % 5 == 0) {
+        rest /= 5;
+        ++fives;
+    }
+    if (rest != 1) {
+        put(num);
+        *at++ = '/';
+        put(den);
+    } else {
+        put(num / den);
+        if (den != 1) *at++ = '.';
+        u128 remainder = num % den;
+        for (int place = 0; place < (twos > fives ? twos : fives); ++place) {
+            remainder *= 10;
+            *at++ = static_cast<char>('0' + static_cast<int>(remainder / den));
+            remainder %= den;
+        }
+    }
+    return std::string(text, at);
+}
+
+}  // namespace
+
+std::string DecimalDigits(unsigned __int128 x) {
+    char digits[40];
+    char* const end = digits + sizeof digits;
+    char* const first = PutDigits(x, end);
+    return std::string(first, end);
+}
+
+std::string ExactText(unsigned __int128 num, std::uint64_t den) { return SmallExactText(num, den, false); }
+
 std::string ExactText(const Rational& value) {
     const Integer& num = Num(value);
     const Integer& den = Den(value);
+    // Most values are of a few digits: in machine integers.
+    if (FitsU64(den)) {
+        if (Sign(num) >= 0) {
+            if (FitsU64(num)) return SmallExactText(ToU64(num), ToU64(den), false);
+        } else if (const Integer magnitude = -num; FitsU64(magnitude)) {
+            return SmallExactText(ToU64(magnitude), ToU64(den), true);
+        }
+    }
     if (den == 1) return DecimalText(num);
     // A terminating decimal has a denominator of 2^a x 5^b; it then needs
     // max(a, b) digits after the point.

@@ -13,6 +13,7 @@
 #include "search/rational.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,11 @@ std::size_t BlankLength(std::string_view text, std::size_t pos);
 // An exact value in hertz as text: the decimal when it terminates
 // ("24576000", "66666666.5"), otherwise the reduced fraction ("200000000/3").
 std::string ExactText(const Rational& value);
+// The same for num / den given in machine integers, in lowest terms
+// (den > 0), as a plan's values mostly are: no exact arithmetic.
+std::string ExactText(unsigned __int128 num, std::uint64_t den);
+
+// The decimal digits of x.
+std::string DecimalDigits(unsigned __int128 x);
 
 }  // namespace search

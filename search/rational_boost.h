@@ -17,6 +17,9 @@ inline Integer Num(const Rational& q) { return boost::multiprecision::numerator(
 inline Integer Den(const Rational& q) { return boost::multiprecision::denominator(q); }
 // Boost keeps every rational reduced.
 inline void Canonicalize(Rational&) {}
+// num / den, already in lowest terms with den > 0 (Boost reduces it again:
+// it has no way to take the two as they are).
+inline Rational ReducedRational(const Integer& num, const Integer& den) { return Rational(num, den); }
 
 inline int Sign(const Integer& x) { return x.sign(); }
 inline int Sign(const Rational& q) { return q.sign(); }
@@ -65,6 +68,8 @@ inline Integer CeilDiv(const Integer& n, const Integer& d) {
 }
 
 inline bool DivisibleBy(const Integer& x, unsigned long d) { return x % d == 0; }
+// |x| mod d (d > 0).
+inline std::uint64_t RemainderOf(const Integer& x, std::uint64_t d) { return boost::multiprecision::integer_modulus(x, d); }
 // The count of zero bits below the lowest one bit of x (x != 0).
 inline unsigned long LowZeroBits(const Integer& x) { return boost::multiprecision::lsb(abs(x)); }
 // The count of bits of |x|; 1 for 0.

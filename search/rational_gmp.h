@@ -16,6 +16,8 @@ inline const Integer& Num(const Rational& q) { return q.get_num(); }
 inline const Integer& Den(const Rational& q) { return q.get_den(); }
 // Puts a rational built from two integers into reduced form.
 inline void Canonicalize(Rational& q) { q.canonicalize(); }
+// num / den, already in lowest terms with den > 0: taken as it is.
+inline Rational ReducedRational(const Integer& num, const Integer& den) { return Rational(num, den); }
 
 inline int Sign(const Integer& x) { return sgn(x); }
 inline int Sign(const Rational& q) { return sgn(q); }
@@ -55,6 +57,10 @@ inline Integer CeilDiv(const Integer& n, const Integer& d) {
 }
 
 inline bool DivisibleBy(const Integer& x, unsigned long d) { return mpz_divisible_ui_p(x.get_mpz_t(), d) != 0; }
+// |x| mod d (d > 0).
+inline std::uint64_t RemainderOf(const Integer& x, std::uint64_t d) {
+    return mpz_tdiv_ui(x.get_mpz_t(), d);
+}
 // The count of zero bits below the lowest one bit of x (x != 0).
 inline unsigned long LowZeroBits(const Integer& x) { return mpz_scan1(x.get_mpz_t(), 0); }
 // The count of bits of |x|; 1 for 0.

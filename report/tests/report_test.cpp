@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "report/check_report.h"
 #include "report/messages.h"
+#include "report/numbers.h"
 #include "report/output.h"
 #include "report/plan_report.h"
 
@@ -105,6 +109,88 @@ TEST(CheckReport, ReadsArgumentsApartFromWriting) {
     EXPECT_NE(json.find("\"ok\": true"), std::string::npos) << json;
     a.F2 = "125";
     EXPECT_THROW(ReadCheckRequest(a), UsageError);  // --f2 needs NC2_LS
+}
+
+search::Rational Q(const char* text) { return search::RationalFromText(text); }
+
+// Errors in ppb, rounded half away from zero, on either side of the 64-bit
+// terms and the 19 digits that 128-bit scaling takes.
+TEST(ReportNumbers, PpbText) {
+    const struct {
+        const char* fraction;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {"1/3", 3, "333333333.333"},
+        {"-1/3", 3, "-333333333.333"},
+        {"1/2000000000000", 3, "0.001"},   // 0.0005 ppb: half, up
+        {"-1/2000000000000", 3, "-0.001"},
+        {"-1/3000000000000", 3, "0.000"},  // rounds to zero: no sign
+        {"0", 5, "0"},
+        {"1/200000000", 0, "5"},
+        {"7/2000000000", 0, "4"},
+        {"1/7", 10, "142857142.8571428571"},   // 10^19
+        {"1/7", 11, "142857142.85714285714"},  // 10^20
+        {"1/55340232221128654848", 12, "0.000000000018"},  // 3 x 2^64
+        {"1180591620717411303425/1180591620717411303424", 3, "1000000000.000"},
+        {"1180591620717411303425/1180591620717411303424", 25, "1000000000.0000000000008470329472543"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PpbText(Q(c.fraction), c.decimals), c.text) << c.fraction << " " << c.decimals;
+}
+
+// The fewest decimals (at least 3) that tell every two errors apart by
+// their magnitude and show none that is not zero as zero.
+TEST(ReportNumbers, PpbDecimals) {
+    const struct {
+        std::vector<const char*> errors;
+        int decimals;
+    } cases[] = {
+        {{}, 3},
+        {{"0"}, 3},
+        {{"1/1000000000000000"}, 6},
+        {{"1/3000000000", "100003/300000000000000"}, 5},
+        {{"20003/30000000000000", "-1/1500000000", "1/7000000000", "1/1500000000"}, 4},  // unsorted
+        {{"1/7", "1/7", "-1/7"}, 3},
+        {{"18446744073709551617/55340232221128654848", "1/3"}, 10},  // terms past 64 bits
+        {{"47223664828696452137/47223664828696452136960000000", "1/1000000000"}, 21},
+        {{"1/7000000000", "10000000007/70000000000000000000"}, 10},
+        {{"1/7000000000", "100000000007/700000000000000000000"}, 11},
+    };
+    for (const auto& c : cases) {
+        std::vector<search::Rational> errors;
+        for (const char* e : c.errors) errors.push_back(Q(e));
+        EXPECT_EQ(PpbDecimals(errors), c.decimals) << (c.errors.empty() ? "" : c.errors[0]);
+    }
+}
+
+// The JSON report is written piece by piece in the layout nlohmann-json's
+// dump(2) gives the whole: read back and dumped, it is the same bytes.
+TEST(ReportJson, IsTheDumpOfItself) {
+    const std::vector<std::vector<std::string>> requests = {
+        {"10", "125", "10", "--best", "5"},          // exact plans and output settings
+        {"24.576", "22.5792", "10", "--best", "7"},  // nearest plans, fractions
+        {"200/3", "100/7", "10", "--best", "4", "--near"},
+        {"0.0123456789MHz", "12.3456789", "10000000.5Hz", "--best", "3"},
+        {"10", "125", "10", "--best", "2", "--where", "NC1_LS=2..", "--registers", "--pick", "2"},
+        {"24.576", "22.5792", "10", "--best", "2000", "--max-error", "1"},  // an empty list
+    };
+    for (const auto& r : requests) {
+        PlanArguments a;
+        a.F1 = r[0];
+        a.F2 = r[1];
+        a.FIN = r[2];
+        a.format = "json";
+        for (std::size_t i = 3; i < r.size(); ++i) {
+            if (r[i] == "--best") a.best = r[++i];
+            else if (r[i] == "--near") a.near = true;
+            else if (r[i] == "--where") a.where.push_back(r[++i]);
+            else if (r[i] == "--registers") a.registers = true;
+            else if (r[i] == "--pick") a.pick = r[++i];
+            else if (r[i] == "--max-error") a.maxError = r[++i];
+        }
+        const std::string text = WrittenText([&](Output& out) { WritePlanReport(a, out); });
+        EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(2) + "\n", text) << r[0] << " " << r[1] << " " << r[2];
+    }
 }
 
 }  // namespace

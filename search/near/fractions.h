@@ -139,8 +139,10 @@ inline Frac<Integer> Abs(SignedFrac<Integer, Integer>&& x) {
 
 // ---- conversions ------------------------------------------------------------------
 inline Integer IntegerOf(u128 x) {
-    return Integer(static_cast<u64>(x >> 64)) * Integer(u64{1} << 32) * Integer(u64{1} << 32) +
-           Integer(static_cast<u64>(x));
+    Integer n(static_cast<u64>(x >> 64));
+    n <<= 64;
+    n += static_cast<u64>(x);
+    return n;
 }
 inline const Integer& IntegerOf(const Integer& x) { return x; }
 // x < 2^bits, for x >= 0.

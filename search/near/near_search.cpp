@@ -183,6 +183,16 @@ namespace search {
 
 namespace near {
 
+namespace {
+
+// The same output dividers and VCO, FIN x N2 / N31.
+bool SameOutputs(const Plan& a, const Plan& b) {
+    return a.N1_HS == b.N1_HS && a.NC1_LS == b.NC1_LS && a.NC2_LS == b.NC2_LS &&
+           u128(u64{a.N2_HS} * a.N2_LS) * b.N31 == u128(u64{b.N2_HS} * b.N2_LS) * a.N31;
+}
+
+}  // namespace
+
 template <class A>
 NearSearch<A>::NearSearch(const Rational& F1, const Rational& F2, const Rational& FIN, std::size_t count,
            const std::optional<Rational>& maxError, const SearchRanges& ranges, bool includeExact,
@@ -419,9 +429,18 @@ std::vector<NearPlan> NearSearch<A>::Run() {
     for (const Candidate<A>& c : best) {
         NearPlan p;
         p.plan = c.plan;
-        p.F1_actual = F1Of(c.plan, FIN_);
-        p.F2_actual = F2Of(c.plan, FIN_);
-        p.error = RationalOf(c.error);
+        // The list comes in runs of plans that differ in their input
+        // dividers alone: the same VCO and output dividers give the same
+        // F1', F2' and error, made once for the run.
+        if (!out.empty() && SameOutputs(out.back().plan, c.plan)) {
+            p.F1_actual = out.back().F1_actual;
+            p.F2_actual = out.back().F2_actual;
+            p.error = out.back().error;
+        } else {
+            p.F1_actual = F1Of(c.plan, FIN_);
+            p.F2_actual = F2Of(c.plan, FIN_);
+            p.error = RationalOf(c.error);
+        }
         out.push_back(std::move(p));
     }
     return out;

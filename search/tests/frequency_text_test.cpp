@@ -200,12 +200,33 @@ TEST(FrequencyTextTest, ExactText) {
         {"1/7450580596923828125", "0.000000000000000000134217728"},
         {"3/48828125000", "0.00000000006144"},
         {"1/3662109375", "1/3662109375"},
+        // on either side of 64-bit terms (machine integers within them)
+        {"18446744073709551615", "18446744073709551615"},
+        {"18446744073709551616", "18446744073709551616"},
+        {"18446744073709551617/2", "9223372036854775808.5"},
+        {"1/9223372036854775808", "0.000000000000000000108420217248550443400745280086994171142578125"},
+        {"-18446744073709551614/7450580596923828125", "-2.475880078570760549529812992"},
+        {"18446744073709551615/18446744073709551614", "18446744073709551615/18446744073709551614"},
+        {"7/10737418240000000000", "0.0000000000000000006519258022308349609375"},
     };
     for (const auto& c : cases) {
         Rational value = RationalFromText(c.value);
         Canonicalize(value);
         EXPECT_EQ(ExactText(value), c.text) << c.value;
     }
+}
+
+// The same texts from a numerator of up to 128 bits and a 64-bit
+// denominator, in lowest terms.
+TEST(FrequencyTextTest, ExactTextOfMachineIntegers) {
+    using u128 = unsigned __int128;
+    EXPECT_EQ(ExactText(u128{1} << 100, 3), "1267650600228229401496703205376/3");
+    EXPECT_EQ(ExactText((u128{1} << 70) + 1, 1024), "1152921504606846976.0009765625");
+    EXPECT_EQ(ExactText((u128{1} << 127) + 1, 7450580596923828125u),
+              "22835963083295358096.932575511191922182258163712");
+    EXPECT_EQ(ExactText(0, 1), "0");
+    EXPECT_EQ(DecimalDigits(~u128{0}), "340282366920938463463374607431768211455");
+    EXPECT_EQ(DecimalDigits(0), "0");
 }
 
 // What ExactText writes, read back in hertz, is the same value: the

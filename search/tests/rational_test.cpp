@@ -2,6 +2,8 @@
 // (this file runs in the GMP build and in the portable one).
 #include "search/rational.h"
 
+#include "search/chip.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -78,6 +80,34 @@ TEST(RationalTest, SignsAndComparison) {
     Canonicalize(built);
     EXPECT_EQ(Num(built), 5);
     EXPECT_EQ(Den(built), 2);
+}
+
+// x m / d reduced from its small factors is x m / d, in lowest terms,
+// whichever of the four share factors.
+TEST(RationalTest, TimesFraction) {
+    const struct {
+        const char* x;
+        std::uint64_t m, d;
+    } cases[] = {
+        {"10000000", 2004156, 2209},   // a VCO: FIN N2 / N31
+        {"10000000", 2004156, 517050},  // an output: / (N31 N1 NC1)
+        {"200/3", 9, 10},               // both ways: d with a, m with b
+        {"-7/12", 18, 35},
+        {"0", 5, 7},
+        {"5/2", 0, 3},
+        {"1000000000000000000000000003/177600000000000000000000", 143314 * 7, 1776 * 230},
+        {"123456789012345678901234567890/7", 49, 1'000'000'000'000},
+        {"1", UINT64_MAX, UINT64_MAX - 1},
+    };
+    for (const auto& c : cases) {
+        const Rational x = RationalFromText(c.x);
+        const Rational expected = x * Rational(Integer(c.m)) / Rational(Integer(c.d));
+        const Rational got = TimesFraction(x, c.m, c.d);
+        EXPECT_EQ(got, expected) << c.x << " " << c.m << " " << c.d;
+        // In lowest terms as it is: GMP takes the two integers unreduced.
+        EXPECT_EQ(Num(got), Num(expected)) << c.x;
+        EXPECT_EQ(Den(got), Den(expected)) << c.x;
+    }
 }
 
 }  // namespace
