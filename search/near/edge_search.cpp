@@ -84,14 +84,18 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
     if (Bound() == nullptr) return false;
     const U& uOut = outerIsF2 ? t_.u2 : t_.u1; const U& vOut = outerIsF2 ? t_.v2 : t_.v1;
     // The outer dividers nearest the window from below and from above
-    // (none puts T inside): each side's VCOs, walked from its edge.
-    const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
-    const i64 aboveIndex = belowIndex + 1;
+    // among the indices the limits leave (none of those puts T inside:
+    // LeastMiss over them is not 0): each side's VCOs, walked from its
+    // edge. A side without such a divider has no plan at all.
+    const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
+    const i64 last = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);  // T <= VCOmax
+    const i64 belowIndex = std::min(last, outerHi);
+    const i64 aboveIndex = std::max(last + 1, outerLo);
     constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
     std::size_t offered = 0;
     for (int side = 0; side < 2; ++side) {
         const i64 near = side == 0 ? belowIndex : aboveIndex;
-        if (near < 0 || near > i64{ncTop_}) continue;
+        if (near < outerLo || near > outerHi) continue;
         // Each VCO's plans are offered as soon as the walk meets it, so
         // that the bound falls on the way and the walk ends early.
         // False when the outer dividers within E are many (the
@@ -100,9 +104,7 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
         auto offer = [&](i64 p, i64 q) {
             // The outer dividers the limits allow (all without), from the
             // one nearest the window.
-            const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
-            for (i64 i = side == 0 ? std::min(near, outerHi) : std::max(near, outerLo); i >= outerLo && i <= outerHi;
-                 i += side == 0 ? -1 : 1) {
+            for (i64 i = near; i >= outerLo && i <= outerHi; i += side == 0 ? -1 : 1) {
                 const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                 const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Err* E = Bound();

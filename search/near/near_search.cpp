@@ -157,8 +157,9 @@
 // The walks of steps 2 and 3 first test in doubles, but
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
-// are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits, or E >= 1, when they have no upper limit.
+// are used only while every value is a normal double, with 1 - E formed
+// from the exact fraction (BoundDouble), so that no subtraction loses
+// digits however near E lies to 1; from E >= 1 they have no upper limit.
 // A triple is dropped in long double only with a margin: when even V*
 // misses E (BeyondInLongDouble), or both neighbours of the start do
 // (NeighboursBeyond says why that is enough); a VCO is taken as inside the
@@ -341,6 +342,9 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 
 // About how many input settings the limits allow in the window, counted
 // in long double (it only chooses the way of step 6): few enough to list.
+// For each N2_HS only the N31 whose window of N2_LS meets the N2_LS the
+// limits leave are visited: lsLeast <= wMax N31 / h and wMin N31 / h <=
+// lsMost (a narrow N2_LS leaves a few hundred of the 2^19).
 template <class A>
 bool NearSearch<A>::FewAllowedSettings() const {
     constexpr long double kFew = 1 << 16;
@@ -349,30 +353,36 @@ bool NearSearch<A>::FewAllowedSettings() const {
     const long double lsLeast = std::max<long double>(2, ls.Least());
     const long double lsMost = std::min<long double>(r_.N2LsMax, ls.Most());
     long double total = 0;
-    auto count = [&](i64 n31) {
-        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
-            if (!limits_->N2_HS.Allows(h)) continue;
-            const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
-            const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
-            if (lo > hi) continue;
-            if (ls.only.empty()) {
-                total += (hi - lo) / 2 + 1;
-            } else {
-                const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
-                const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
-                total += static_cast<long double>(last - first);
-            }
+    auto count = [&](i64 n31, std::uint32_t h) {
+        const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
+        const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
+        if (lo > hi) return true;
+        if (ls.only.empty()) {
+            total += (hi - lo) / 2 + 1;
+        } else {
+            const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
+            const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
+            total += static_cast<long double>(last - first);
         }
         return total <= kFew;
     };
     const DividerLimit& n = limits_->N31;
-    if (!n.only.empty()) {
-        for (std::uint32_t v : n.only)
-            if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
-        return true;
+    for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+        if (!limits_->N2_HS.Allows(h)) continue;
+        if (!n.only.empty()) {
+            for (std::uint32_t v : n.only)
+                if (v >= nLo_ && v <= nHi_ && !count(v, h)) return false;
+            continue;
+        }
+        // The N31 outside these have lo > hi in `count` (one to spare
+        // on each side for the rounding of the two quotients).
+        const long double from = std::floor(lsLeast * h / (wMax * (1 + 1e-15L))) - 1;
+        const long double to = std::ceil(lsMost * h / (wMin * (1 - 1e-15L))) + 1;
+        const i64 first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
+        const i64 last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
+        for (i64 n31 = first; n31 <= last; ++n31)
+            if (!count(n31, h)) return false;
     }
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31)
-        if (!count(n31)) return false;
     return true;
 }
 
@@ -391,7 +401,7 @@ std::vector<NearPlan> NearSearch<A>::Run() {
     leastMiss_.assign(2 * (r_.HsMax + 1), Rational(0));
     edgeDone_.assign(r_.HsMax + 1, false);
     for (std::uint32_t n1 = r_.HsMax; n1 >= r_.HsMin; --n1) {
-        const Rational m1 = LeastMiss(n1 * F1_), m2 = LeastMiss(n1 * F2_);
+        const Rational m1 = LeastMiss(n1 * F1_, nc1Lo_, nc1Hi_), m2 = LeastMiss(n1 * F2_, nc2Lo_, nc2Hi_);
         leastMiss_[2 * n1] = m1;
         leastMiss_[2 * n1 + 1] = m2;
         n1s.emplace_back(m1 > m2 ? m1 : m2, n1);

@@ -119,12 +119,17 @@ private:
         }
         return &boundQ_;
     }
-    // The bound as a double, when the double tests may be used with it.
-    // Not between 1/2 and 1, where 1 - E could lose digits; from 1 up the
-    // tests drop their upper limit, as nothing is too far above.
-    bool BoundDouble(double& e) {
-        if (!BoundLong() || boundMiddle_) return false;
+    // The bound as a double, e, and 1 - E as a double, c, for the double
+    // tests of steps 2 and 3. c is formed from the exact fraction, not as
+    // 1 - e, so that it keeps its digits however near E lies to 1 (1 - e
+    // would lose them there: an E of 1 - 1e-5 keeps only 11 digits); it
+    // is 0 from E = 1 up, where the tests drop their upper limit, as
+    // nothing is too far above, and also below 1e-100 (the limit is then
+    // only dropped, never made tighter).
+    bool BoundDouble(double& e, double& c) {
+        if (!BoundLong()) return false;
         e = boundD_;
+        c = complementD_;
         return true;
     }
     // The bound in long double (boundL_), for the tests with a margin.
@@ -136,7 +141,11 @@ private:
         if (version != doubleVersion_) {
             boundL_ = LongOf(*E);
             boundD_ = static_cast<double>(boundL_);
-            boundMiddle_ = 2 * E->n > E->d && E->n < E->d;  // 1/2 < E < 1
+            complementD_ = 0;
+            if (E->n < E->d) {
+                const double c = static_cast<double>(LongOf(U(E->d - E->n), E->d));  // within 2^-52
+                if (Sane(c)) complementD_ = c;
+            }
             doubleVersion_ = version;
         }
         return true;
@@ -147,7 +156,7 @@ private:
     // ---- steps 1 to 3 (output_walk.cpp) -------------------------------------------
     Rational WindowMiss(const Rational& T) const;
     Rational RangeMiss(const Rational& lo, const Rational& hi) const;
-    Rational LeastMiss(const Rational& unit) const;
+    Rational LeastMiss(const Rational& unit, i64 lo, i64 hi) const;
     i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const;
     void Seed(std::uint32_t n1);
     void SearchN1(std::uint32_t n1, Pass pass);
@@ -312,7 +321,7 @@ private:
     std::uint64_t doubleVersion_ = ~std::uint64_t{0};
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
-    bool boundMiddle_ = false;  // 1/2 < the bound < 1
+    double complementD_ = 0;    // 1 - the bound, or 0 (BoundDouble)
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
