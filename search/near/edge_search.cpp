@@ -22,9 +22,8 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
     std::pair<i64, i64> last(0, 0);
     auto take = [&](i64 p, i64 q) {
         if (!InWindow(p, q)) return 1;
-        const Err* E = Bound();
-        if (E == nullptr) return 2;
-        if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
+        const Err* E = Bound();  // none yet: every VCO is within it
+        if (E != nullptr && Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
         if (HasSetting(p, q)) {
             if (taken == kMost) return 2;
             ++taken;
@@ -79,9 +78,13 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
 // none further out does). True when it covered the N1_HS so; false
 // leaves it to the walks of steps 2 to 5 (too many VCOs), which may then
 // meet some of the plans again.
+// It may start before there is a bound (the list not yet full): nothing
+// is then too far, every plan met is offered and enters, and once the
+// list is full the bound of the moment stops the walks as above. No
+// plan is skipped but by a bound, so the argument stands; only the
+// limits on the work (kMost, kMostOffered, kSteps) end it sooner.
 template <class A>
 bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
-    if (Bound() == nullptr) return false;
     const U& uOut = outerIsF2 ? t_.u2 : t_.u1; const U& vOut = outerIsF2 ? t_.v2 : t_.v1;
     // The outer dividers nearest the window from below and from above
     // among the indices the limits leave (none of those puts T inside:
@@ -101,18 +104,29 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
         // False when the outer dividers within E are many (the
         // plans then lie about the inside of the window, not at its
         // edge: both outputs miss it, by errors of a balance).
+        // A VCO where even the inner divider of least error (among those
+        // the limits leave) misses E has no plan within E, whatever the
+        // outer divider: it is passed without trying them. (Where both
+        // outputs miss the window, the plans lie inside it, and the walk
+        // from the edge then ends after its kMost VCOs at this cost.)
+        const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
         auto offer = [&](i64 p, i64 q) {
+            const i64 m = InnerLeast(n1, p, q, outerIsF2);
+            if (const Err* E = Bound();
+                E != nullptr && Compare(InnerError(n1, p, q, std::clamp(m, innerLo, innerHi), outerIsF2), *E) > 0) {
+                return true;
+            }
             // The outer dividers the limits allow (all without), from the
             // one nearest the window.
             for (i64 i = near; i >= outerLo && i <= outerHi; i += side == 0 ? -1 : 1) {
                 const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                 const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Err* E = Bound();
-                if (E == nullptr || Compare(eOut, *E) > 0) break;
+                if (E != nullptr && Compare(eOut, *E) > 0) break;
                 if (!(outerIsF2 ? Nc2Allowed(outer) : Nc1Allowed(outer))) continue;
                 if (offered == kMostOffered) return false;
                 ++offered;
-                OfferInner(n1, outer, p, q, eOut, outerIsF2);
+                OfferInner(n1, outer, p, q, eOut, outerIsF2, m);
             }
             return true;
         };
@@ -123,29 +137,49 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
     return true;
 }
 
-// Every inner divider for the VCO FIN x p/q and this outer one (of
-// error e2 for its output) that can enter the list, as EdgeSearch says.
+// The inner divider's error at the VCO FIN x p/q with the divider of
+// that index.
 template <class A>
-void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2) {
+typename NearSearch<A>::Err NearSearch<A>::InnerError(std::uint32_t n1, i64 p, i64 q, i64 index,
+                                                      bool outerIsF2) const {
     const U& uIn = outerIsF2 ? t_.u1 : t_.u2;
     const U& vIn = outerIsF2 ? t_.v1 : t_.v2;
-    auto e1 = [&](i64 index) {
-        return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
-    };
+    return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
+}
+
+// The index of the inner divider of least error at the VCO FIN x p/q:
+// the error falls until the divider passes V / (N1_HS F) and rises after
+// it, so that over a range of indices the least lies at this one
+// clamped into the range.
+template <class A>
+i64 NearSearch<A>::InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) const {
+    const U& uIn = outerIsF2 ? t_.u1 : t_.u2;
+    const U& vIn = outerIsF2 ? t_.v1 : t_.v2;
+    auto e1 = [&](i64 index) { return InnerError(n1, p, q, index, outerIsF2); };
     const i64 top = ncTop_;
-    // The inner divider's indices the limits allow (all without).
-    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
-    // The index of least e1: it falls until the divider passes V / (N1_HS F).
     const long double x = static_cast<long double>(p) * LongOf(vIn, uIn) / (static_cast<long double>(q) * n1);
     i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
     while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
     while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
+    return m;
+}
+
+// Every inner divider for the VCO FIN x p/q and this outer one (of
+// error e2 for its output) that can enter the list, as EdgeSearch says;
+// m is the inner index of least error (InnerLeast).
+template <class A>
+void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2,
+                               i64 m) {
+    auto e1 = [&](i64 index) { return InnerError(n1, p, q, index, outerIsF2); };
+    const i64 top = ncTop_;
+    // The inner divider's indices the limits allow (all without).
+    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
     const Err* E = Bound();
-    if (E == nullptr || Compare(e1(m), *E) > 0) return;
+    if (E != nullptr && Compare(e1(std::clamp(m, innerLo, innerHi)), *E) > 0) return;
     auto offer = [&](i64 index) {
         const Err a = e1(index);
         const Err* bound = Bound();
-        if (bound == nullptr || Compare(a, *bound) > 0) return false;
+        if (bound != nullptr && Compare(a, *bound) > 0) return false;
         const Err& g = Compare(a, e2) >= 0 ? a : e2;
         if (!includeExact_ && IsZero(g.n)) return true;
         const std::uint32_t inner = NcValue(static_cast<std::uint32_t>(index));
@@ -286,7 +320,7 @@ bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
 }
 #define GPSDO_NEAR_EDGE_SEARCH(A)                                                                        \
     template bool NearSearch<A>::EdgeSearch(std::uint32_t, bool);                                          \
-    template void NearSearch<A>::OfferInner(std::uint32_t, std::uint32_t, i64, i64, const Err&, bool);     \
+    template void NearSearch<A>::OfferInner(std::uint32_t, std::uint32_t, i64, i64, const Err&, bool, i64); \
     template bool NearSearch<A>::ScanEdgeVco(bool, Rational&) const;                                        \
     template bool NearSearch<A>::FindEdgeVco(bool, Rational&) const;
 GPSDO_NEAR_EDGE_SEARCH(FixedArithmetic)

@@ -119,14 +119,25 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
     // once there is a bound: at once, or as soon as the walk below finds
     // one; a first pass that covered it leaves nothing to the second.
     // Either output may be the outer one; the one with fewer VCOs near
-    // the edges does, so each is tried (once a pass).
+    // the edges does, so each is tried (once a pass). Under limits, whose
+    // seeds may all be refused (a fixed NC1_LS far from every T2), it is
+    // tried once before there is a bound too: the walk of step 4 would
+    // otherwise pass, without a bound, every VCO from V* until `count`
+    // plans the limits allow, and the edge offers many at one VCO. When
+    // that try ends early, the one with a bound still follows.
     if (edgeDone_[n1]) return;
     const bool edgeF2Open = quickUsable_ && Sign(leastMiss_[2 * n1 + 1]) > 0;
     const bool edgeF1Open = quickUsable_ && Sign(leastMiss_[2 * n1]) > 0;
     bool edgeOpen = edgeF2Open || edgeF1Open;
+    bool unboundedOpen = edgeOpen && limits_ != nullptr;
     auto edgeCovers = [&] {
-        if (!edgeOpen || Bound() == nullptr) return false;
-        edgeOpen = false;
+        if (!edgeOpen) return false;
+        if (Bound() == nullptr) {
+            if (!unboundedOpen) return false;
+            unboundedOpen = false;
+        } else {
+            edgeOpen = false;
+        }
         // When both miss, the one that misses by more first: its few
         // dividers within E are the outer ones, and the other output's,
         // nearly all of one error, the inner run.
@@ -159,7 +170,17 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
             (takeDown ? downAlive : upAlive) = false;
             continue;
         }
-        SearchNc2(n1, nc1, pass);
+        if (const int beyond = Nc1BeyondReach(n1, nc1); beyond != 0) {
+            // Below the reach on the way down, or above it on the way up:
+            // the rest of that side is further out still. Else only this
+            // NC1_LS is passed.
+            if (beyond < 0 ? takeDown : !takeDown) {
+                (takeDown ? downAlive : upAlive) = false;
+                continue;
+            }
+        } else {
+            SearchNc2(n1, nc1, pass);
+        }
         if (takeDown) {
             downAlive = --down >= nc1Lo_;
         } else {
@@ -214,6 +235,33 @@ inline bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
     const Rational* E = BoundQ();
     if (E == nullptr) return true;
     return WindowMiss(Rational(n1 * nc1) * F1_) <= *E;
+}
+
+// Step 2 under limits on NC2_LS, where the T2 they leave may all lie far
+// from the window: a plan within E has its VCO V within E of its T2, so
+// V >= T2lo (1 - E) and V <= T2hi (1 + E) for the least and the largest
+// T2 they leave, as well as in the window, and |V/T1 - 1| <= E then needs
+//   T1 >= max(VCOmin, T2lo (1 - E)) / (1 + E),
+//   T1 <= min(VCOmax, T2hi (1 + E)) / (1 - E)   (no limit from E >= 1).
+// -1 when T1 lies below that, 1 above, 0 otherwise (or untold: without a
+// bound or a double one). Both ends only move inwards as E falls, so a
+// T1 below the lower end stays below it, and every smaller T1 too (the
+// walk down stops there), and the same above the upper end. In double with
+// the margin of Nc1WithinBound: every term is again a product, quotient
+// or sum of positive values within a few roundings.
+template <class A>
+inline int NearSearch<A>::Nc1BeyondReach(std::uint32_t n1, std::uint32_t nc1) {
+    if (nc2Lo_ == 0 && nc2Hi_ == ncTop_) return 0;  // the window is all the reach there is
+    double e, c;
+    if (!BoundDouble(e, c)) return 0;
+    const double t1 = double(n1) * double(nc1) * F1d_;
+    const double t2lo = double(n1) * double(NcValue(static_cast<std::uint32_t>(nc2Lo_))) * F2d_;
+    if (t1 * (1 + kMargin) < std::max(vMind_, t2lo * c) / (1 + e)) return -1;
+    if (c > 0) {
+        const double t2hi = double(n1) * double(NcValue(static_cast<std::uint32_t>(nc2Hi_))) * F2d_;
+        if (t1 * (1 - kMargin) > std::min(vMaxd_, t2hi * (1 + e)) / c) return 1;
+    }
+    return 0;
 }
 
 // Step 3's test: T2 in [Jlo / (1 + E), Jhi / (1 - E)].

@@ -162,6 +162,7 @@ private:
     void SearchN1(std::uint32_t n1, Pass pass);
     void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2);
     bool Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1);
+    int Nc1BeyondReach(std::uint32_t n1, std::uint32_t nc1);
     bool Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass);
     void Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Rational& miss1);
@@ -296,7 +297,9 @@ private:
     bool EdgeSearch(std::uint32_t n1, bool outerIsF2);
     template <class Offer>
     bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer);
-    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2);
+    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2, i64 m);
+    Err InnerError(std::uint32_t n1, i64 p, i64 q, i64 index, bool outerIsF2) const;
+    i64 InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) const;
     bool ScanEdgeVco(bool below, Rational& vco) const;
     bool FindEdgeVco(bool below, Rational& vco) const;
 
