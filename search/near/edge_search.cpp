@@ -8,9 +8,13 @@
 
 namespace search::near {
 
+// The walk from one edge for EdgeSearch. When it gives up for having
+// met more than kMost VCOs with an input setting within E, tooMany gets
+// the outer error (at dNear) of the VCO where it did.
 template <class A>
 template <class Offer>
-bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer) {
+bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer,
+                             std::optional<Err>& tooMany) {
     constexpr std::size_t kMost = 256;
     constexpr int kSteps = 1 << 16;
     const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
@@ -25,7 +29,10 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
         const Err* E = Bound();  // none yet: every VCO is within it
         if (E != nullptr && Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
         if (HasSetting(p, q)) {
-            if (taken == kMost) return 2;
+            if (taken == kMost) {
+                tooMany = Abs(Deviation(p, q, dNear, uOut, vOut));
+                return 2;
+            }
             ++taken;
             last = {p, q};
             if (!offer(p, q)) return 2;
@@ -96,9 +103,20 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
     const i64 aboveIndex = std::max(last + 1, outerLo);
     constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
     std::size_t offered = 0;
+    if (edgeTooMany_.size() < 4 * (std::size_t{n1} + 1)) edgeTooMany_.resize(4 * (std::size_t{n1} + 1));
     for (int side = 0; side < 2; ++side) {
         const i64 near = side == 0 ? belowIndex : aboveIndex;
         if (near < outerLo || near > outerHi) continue;
+        // A walk from this edge that gave up before for kMost, at a VCO
+        // whose outer error is still within the bound, gives up there
+        // again: it meets the same VCOs in the same order, their outer
+        // errors grow from the edge, and the bound cannot fall on the way
+        // (every plan it would offer was offered then, within a bound no
+        // lower, and either entered or ranked after the worst of that
+        // time; neither can enter now). So it is not walked again.
+        std::optional<Err>& tooMany = edgeTooMany_[4 * n1 + 2 * outerIsF2 + side];
+        if (const Err* E = Bound(); tooMany && E != nullptr && Compare(*tooMany, *E) <= 0) return false;
+        if (inputLimited_ && EdgeWalkGivesUp(n1, near, outerIsF2, side == 0)) return false;
         // Each VCO's plans are offered as soon as the walk meets it, so
         // that the bound falls on the way and the walk ends early.
         // False when the outer dividers within E are many (the
@@ -130,11 +148,41 @@ bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
             }
             return true;
         };
-        if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
+        if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer, tooMany)) {
             return false;
         }
     }
     return true;
+}
+
+// Under limits on the input side the settings are sparse among the Farey
+// fractions, and a walk from the edge that gives up for kMost is long.
+// True when it is sure to give up unless the bound falls on the way: one
+// N31 n and one N2_HS h alone put more than kMost VCOs FIN x h x l / n (l
+// even, within the ranges of the split) between the edge and the VCO
+// where the outer error at the nearest divider reaches the bound of the
+// moment. Each is a Farey fraction of order nHi (its reduced denominator
+// divides n) with an input setting, so the walk takes every one before
+// that point. Leaving an N1_HS to steps 2 to 5 is always sound; this only
+// spares a walk that would. In long double with a margin of two VCOs.
+template <class A>
+bool NearSearch<A>::EdgeWalkGivesUp(std::uint32_t n1, i64 near, bool outerIsF2, bool below) {
+    constexpr long double kMost = 256;
+    if (scanN31_ || !BoundLong()) return false;
+    const long double tNear = static_cast<long double>(n1) * NcValue(static_cast<std::uint32_t>(near)) *
+                              (outerIsF2 ? F2l_ : F1l_) * invFinL_;
+    const long double from = below ? wMinL_ : wMaxL_;
+    const long double to = below ? std::min(wMaxL_, tNear * (1 + boundL_))
+                                 : std::max(wMinL_, boundL_ < 1 ? tNear * (1 - boundL_) : wMinL_);
+    const long double width = below ? to - from : from - to, top = below ? to : from;
+    if (!(width > 0)) return false;
+    for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+        // The largest n whose N2_LS there stay within range, l = x n / h.
+        const long double n = std::min(static_cast<long double>(nHi_), std::floor(split_.n2LsMax * h / top));
+        if (n < nLo_) continue;
+        if (width * n / (2 * h) > kMost + 2) return true;
+    }
+    return false;
 }
 
 // The inner divider's error at the VCO FIN x p/q with the divider of

@@ -296,9 +296,10 @@ private:
     // ---- step 7 (edge_search.cpp) -------------------------------------------------
     bool EdgeSearch(std::uint32_t n1, bool outerIsF2);
     template <class Offer>
-    bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer);
+    bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer, std::optional<Err>& tooMany);
     void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2, i64 m);
     Err InnerError(std::uint32_t n1, i64 p, i64 q, i64 index, bool outerIsF2) const;
+    bool EdgeWalkGivesUp(std::uint32_t n1, i64 near, bool outerIsF2, bool below);
     i64 InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) const;
     bool ScanEdgeVco(bool below, Rational& vco) const;
     bool FindEdgeVco(bool below, Rational& vco) const;
@@ -354,6 +355,7 @@ private:
     long double invFinL_ = 0;                                     // 1 / FIN
     bool haveLimit_ = false;
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
+    std::vector<std::optional<Err>> edgeTooMany_;  // by 4 N1_HS + 2 (outer F2) + side: EdgeVcos gave up there
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;                     // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;                    // see UseTerms; 0 when the bracket needs 128 bits
