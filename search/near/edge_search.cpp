@@ -67,7 +67,8 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
 
 // ---- an output whose T misses the window for every divider ----------
 // When no divider of one output (the outer one) brings its T into the
-// window with this N1_HS, each plan's outer divider puts T below the
+// window with this N1_HS (none of those the limits leave, under limits:
+// every plan has one of those), each plan's outer divider puts T below the
 // window or above it, and its error for that output is at least that
 // of the divider nearest the window on that side, eNear(V), which grows
 // from that side's edge inwards. A plan within E therefore has a VCO

@@ -13,13 +13,13 @@
 //
 // Why no better plan is missed. Each step below has its paragraph here and
 // the detail beside its code: steps 1 to 3 in output_walk.cpp (SearchN1,
-// SearchNc2, Nc1WithinBound, Nc2WithinBound), 4 and 5 in vco_walk.cpp
-// (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
+// SearchNc2, Nc1WithinBound, Nc1BeyondReach, Nc2WithinBound), 4 and 5 in
+// vco_walk.cpp (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
 // vco_list.cpp, 7 in edge_search.cpp (EdgeSearch), the plateau cuts in
 // output_walk.cpp (Nc1Plateau, Nc2Plateau) and the kept list in
-// kept_list.h. The search keeps the best `count` plans
-// found so far; E is the error of the worst of them once there are `count`
-// (before that, maxError or no bound). A long list is kept as a pool cut
+// kept_list.h. The search keeps the best `count` plans found so far; E
+// is the error of the worst of them once there are `count` (before that,
+// maxError or no bound). A long list is kept as a pool cut
 // back now and then to its best `count` (Pooled); E is then the count-th
 // best at the last cut, which stays at or above the count-th best of all
 // that is kept later. A plan with error above E can never enter the final
@@ -27,13 +27,17 @@
 // provably above the E of that moment:
 //  1. N1_HS: all of them, each skipped only when no NC1_LS (or no NC2_LS)
 //     can bring its T within E of the VCO window at all: the least miss of
-//     the window over the divider values themselves (LeastMiss), 0 when
-//     one puts T inside, else that of the nearest below or above it.
+//     the window over the divider values themselves, those the limits
+//     leave (LeastMiss), 0 when one puts T inside, else that of the
+//     nearest below or above it.
 //  2. NC1_LS: walked outward from the value that puts T1 in the middle of
 //     the window. |V/T1 - 1| <= E for some V in the window needs
 //     T1 in [VCOmin / (1 + E), VCOmax / (1 - E)], and the distance to that
 //     interval only grows as the walk moves outward, so each side stops at
-//     its first value outside.
+//     its first value outside. Under limits on NC2_LS, V must also lie
+//     within E of a T2 they leave, which narrows that interval
+//     (Nc1BeyondReach): a side stops at its first value beyond the
+//     narrower interval's end on that side, and passes those short of it.
 //  3. NC2_LS: for one (N1, NC1) some V in the window has g(V) <= E exactly
 //     when T2 lies in [Jlo / (1 + E), Jhi / (1 - E)], J = [Jlo, Jhi] being
 //     the VCOs of the window within E of T1. That interval of T2 holds T1,
@@ -82,12 +86,18 @@
 //     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
 //     many). It offers each VCO's plans as it meets it, so that the bound
 //     falls on the way and the walk from the edge ends after the few VCOs
-//     within the final bound.
+//     within the final bound. Under limits it takes the dividers they
+//     leave, and may start before there is a bound (nothing is then too
+//     far); a VCO where no inner divider comes within E is passed whole.
+//     Whether it is tried is for speed only: a walk that gave up is not
+//     walked again while it would give up at the same VCO, nor, under
+//     limits on the input side, one sure to give up.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with two cuts
 // that drop only plans `count` others outrank (Nc1Plateau, Nc2Plateau):
 // when one output cannot reach the window and E is its least error, the
-// plans of that error differ in the other output's divider alone. That
+// plans of that error differ in the other output's divider alone (taken
+// over the values the limits leave). That
 // least error is the miss of the window's edge (narrowed to the VCOs that
 // have an input setting). A tie costs no more than a worse plan: it is
 // ranked against the worst kept plan and dropped at its first key that
