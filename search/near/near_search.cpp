@@ -351,37 +351,43 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 }
 
 // About how many input settings the limits allow in the window, counted
-// in long double (it only chooses the way of step 6): few enough to list.
+// in double (it only chooses the way of step 6): few enough to list.
 // For each N2_HS only the N31 whose window of N2_LS meets the N2_LS the
 // limits leave are visited: lsLeast <= wMax N31 / h and wMin N31 / h <=
 // lsMost (a narrow N2_LS leaves a few hundred of the 2^19).
 template <class A>
 bool NearSearch<A>::FewAllowedSettings() const {
-    constexpr long double kFew = 1 << 16;
+    constexpr double kFew = 1 << 16;
     const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
     const DividerLimit& ls = limits_->N2_LS;
-    const long double lsLeast = std::max<long double>(2, ls.Least());
-    const long double lsMost = std::min<long double>(r_.N2LsMax, ls.Most());
-    long double total = 0;
-    auto count = [&](i64 n31, std::uint32_t h) {
-        const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
-        const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
+    const i64 lsLeast = std::max<i64>(2, ls.Least());
+    const i64 lsMost = std::min<i64>(r_.N2LsMax, ls.Most());
+    double total = 0;
+    double perMin = 0, perMax = 0;  // wMin / h and wMax / h for the N2_HS of the moment, widened
+    auto count = [&](i64 n31) {
+        // The N2_LS from ceil(perMin N31) to floor(perMax N31), both > 0.
+        const double x0 = perMin * static_cast<double>(n31), x1 = perMax * static_cast<double>(n31);
+        const i64 t = static_cast<i64>(x0);
+        const i64 lo = std::max(lsLeast, t + (static_cast<double>(t) < x0 ? 1 : 0));
+        const i64 hi = std::min(lsMost, static_cast<i64>(x1));
         if (lo > hi) return true;
         if (ls.only.empty()) {
-            total += (hi - lo) / 2 + 1;
+            total += static_cast<double>(hi - lo) / 2 + 1;
         } else {
             const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
             const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
-            total += static_cast<long double>(last - first);
+            total += static_cast<double>(last - first);
         }
         return total <= kFew;
     };
     const DividerLimit& n = limits_->N31;
     for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
         if (!limits_->N2_HS.Allows(h)) continue;
+        perMin = static_cast<double>(wMin / h * (1 - 1e-15L));
+        perMax = static_cast<double>(wMax / h * (1 + 1e-15L));
         if (!n.only.empty()) {
             for (std::uint32_t v : n.only)
-                if (v >= nLo_ && v <= nHi_ && !count(v, h)) return false;
+                if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
             continue;
         }
         // The N31 outside these have lo > hi in `count` (one to spare
@@ -391,7 +397,7 @@ bool NearSearch<A>::FewAllowedSettings() const {
         const i64 first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
         const i64 last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
         for (i64 n31 = first; n31 <= last; ++n31)
-            if (!count(n31, h)) return false;
+            if (!count(n31)) return false;
     }
     return true;
 }
