@@ -128,9 +128,19 @@ private:
     // only dropped, never made tighter).
     bool BoundDouble(double& e, double& c) {
         if (!BoundLong()) return false;
+        if (complementVersion_ != doubleVersion_) UpdateComplement();
         e = boundD_;
         c = complementD_;
         return true;
+    }
+    [[gnu::noinline]] void UpdateComplement() {
+        const Err* E = Bound();
+        complementD_ = 0;
+        if (E->n < E->d) {
+            const double x = static_cast<double>(LongOf(U(E->d - E->n), E->d));  // within 2^-52
+            if (Sane(x)) complementD_ = x;
+        }
+        complementVersion_ = doubleVersion_;
     }
     // The bound in long double (boundL_), for the tests with a margin.
     bool BoundLong() {
@@ -141,11 +151,6 @@ private:
         if (version != doubleVersion_) {
             boundL_ = LongOf(*E);
             boundD_ = static_cast<double>(boundL_);
-            complementD_ = 0;
-            if (E->n < E->d) {
-                const double c = static_cast<double>(LongOf(U(E->d - E->n), E->d));  // within 2^-52
-                if (Sane(c)) complementD_ = c;
-            }
             doubleVersion_ = version;
         }
         return true;
@@ -325,7 +330,8 @@ private:
     std::uint64_t doubleVersion_ = ~std::uint64_t{0};
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
-    double complementD_ = 0;    // 1 - the bound, or 0 (BoundDouble)
+    double complementD_ = 0;    // 1 - the bound, or 0 (BoundDouble), of complementVersion_
+    std::uint64_t complementVersion_ = ~std::uint64_t{0};
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
