@@ -131,7 +131,8 @@
 // a few triples: the seeds take the pairs of dividers that put T1 next to
 // a T2 wherever the T2 lie, and where one output cannot reach the window
 // at all, the edge search offers the plans at the edge VCOs as soon as the
-// list is first full, so that the bound is the final one from there on. From then
+// list is first full (under limits, whose seeds may all be refused, even
+// before), so that the bound is the final one from there on. From then
 // on a triple is walked only when its V* is within E (BeyondInLongDouble),
 // and its walk offers only plans of error within a few times the final
 // one. The runs of fractions without a plan are passed in one step (step
