@@ -236,7 +236,7 @@ search::DividerLimit Only(std::initializer_list<std::uint32_t> values) {
     return d;
 }
 
-enum class Limits { None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2 };
+enum class Limits { None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2, Nc2Far, Nc2Band, N2LsAndNc1 };
 
 search::PlanLimits LimitsOf(Limits which) {
     search::PlanLimits l;
@@ -259,6 +259,18 @@ search::PlanLimits LimitsOf(Limits which) {
             l.N1_HS = Only({11});
             l.NC1_LS = Only({50});
             break;
+        // Limits that force one output divider far from the window, so
+        // that the bound is near 1 (plan --where, each once seconds).
+        case Limits::Nc2Far: l.NC2_LS = Only({996'096}); break;  // NC2_LS=996096
+        case Limits::Nc2Band:                                     // NC2_LS=385464..585464
+            l.NC2_LS.lo = 385'464;
+            l.NC2_LS.hi = 585'464;
+            break;
+        case Limits::N2LsAndNc1:  // N2_LS=91406..91426 NC1_LS=663716
+            l.N2_LS.lo = 91'406;
+            l.N2_LS.hi = 91'426;
+            l.NC1_LS = Only({663'716});
+            break;
     }
     return l;
 }
@@ -273,7 +285,9 @@ void NearestWithin(benchmark::State& state, const char* F1, const char* F2, cons
     }
 }
 // range(0): 0 none, 1 NC1_LS and NC2_LS 2.., 2 N1_HS=11, 3 VCO 5.3..5.5 GHz,
-// 4 N2_HS 4..8 and N2_LS ..100000, 5 every divider but NC2_LS (10 MHz only).
+// 4 N2_HS 4..8 and N2_LS ..100000, 5 every divider but NC2_LS (10 MHz only),
+// 6 NC2_LS=996096, 7 NC2_LS=385464..585464, 8 N2_LS=91406..91426 and
+// NC1_LS=663716 (6 to 8 each with the pair it was found on).
 #define LIMITED(name, F1, F2, FIN, ...)                                                          \
     void BM_Limited_##name(benchmark::State& state) { NearestWithin(state, F1, F2, FIN); }      \
     BENCHMARK(BM_Limited_##name)->ArgName("limits")->Args({0})->Args({1})->Args({2})->Args({3}) \
@@ -287,5 +301,8 @@ LIMITED(1000Hz_1000_0001Hz_1046_6GHz, "1000Hz", "1000.0001Hz", "1046600000000Hz"
 LIMITED(450Hz_190MHz_1085749510Hz, "450Hz", "190000000Hz", "1085749510Hz", );
 LIMITED(1000Hz_428_571428571429Hz_10MHz, "1000Hz", "428.571428571429Hz", "10MHz", ->Args({5}));
 LIMITED(10MHz_100MHz_10MHz, "10MHz", "100MHz", "10MHz", ->Args({5}));
+LIMITED(10MHz_125MHz_10MHz, "10MHz", "125MHz", "10MHz", ->Args({5})->Args({6}));
+LIMITED(622_08Hz_155_52MHz_19_44MHz, "622.08Hz", "155.52MHz", "19.44MHz", ->Args({7}));
+LIMITED(156_25MHz_100MHz_114_285MHz, "156.25MHz", "100MHz", "114.285MHz", ->Args({8}));
 
 }  // namespace

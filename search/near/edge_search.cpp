@@ -8,9 +8,13 @@
 
 namespace search::near {
 
+// The walk from one edge for EdgeSearch. When it gives up for having
+// met more than kMost VCOs with an input setting within E, tooMany gets
+// the outer error (at dNear) of the VCO where it did.
 template <class A>
 template <class Offer>
-bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer) {
+bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer,
+                             std::optional<Err>& tooMany) {
     constexpr std::size_t kMost = 256;
     constexpr int kSteps = 1 << 16;
     const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
@@ -22,11 +26,13 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
     std::pair<i64, i64> last(0, 0);
     auto take = [&](i64 p, i64 q) {
         if (!InWindow(p, q)) return 1;
-        const Err* E = Bound();
-        if (E == nullptr) return 2;
-        if (Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
+        const Err* E = Bound();  // none yet: every VCO is within it
+        if (E != nullptr && Compare(Abs(Deviation(p, q, dNear, uOut, vOut)), *E) > 0) return 1;
         if (HasSetting(p, q)) {
-            if (taken == kMost) return 2;
+            if (taken == kMost) {
+                tooMany = Abs(Deviation(p, q, dNear, uOut, vOut));
+                return 2;
+            }
             ++taken;
             last = {p, q};
             if (!offer(p, q)) return 2;
@@ -61,7 +67,8 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
 
 // ---- an output whose T misses the window for every divider ----------
 // When no divider of one output (the outer one) brings its T into the
-// window with this N1_HS, each plan's outer divider puts T below the
+// window with this N1_HS (none of those the limits leave, under limits:
+// every plan has one of those), each plan's outer divider puts T below the
 // window or above it, and its error for that output is at least that
 // of the divider nearest the window on that side, eNear(V), which grows
 // from that side's edge inwards. A plan within E therefore has a VCO
@@ -79,71 +86,149 @@ bool NearSearch<A>::EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below
 // none further out does). True when it covered the N1_HS so; false
 // leaves it to the walks of steps 2 to 5 (too many VCOs), which may then
 // meet some of the plans again.
+// It may start before there is a bound (the list not yet full): nothing
+// is then too far, every plan met is offered and enters, and once the
+// list is full the bound of the moment stops the walks as above. No
+// plan is skipped but by a bound, so the argument stands; only the
+// limits on the work (kMost, kMostOffered, kSteps) end it sooner.
 template <class A>
 bool NearSearch<A>::EdgeSearch(std::uint32_t n1, bool outerIsF2) {
-    if (Bound() == nullptr) return false;
     const U& uOut = outerIsF2 ? t_.u2 : t_.u1; const U& vOut = outerIsF2 ? t_.v2 : t_.v1;
     // The outer dividers nearest the window from below and from above
-    // (none puts T inside): each side's VCOs, walked from its edge.
-    const i64 belowIndex = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);
-    const i64 aboveIndex = belowIndex + 1;
+    // among the indices the limits leave (none of those puts T inside:
+    // LeastMiss over them is not 0): each side's VCOs, walked from its
+    // edge. A side without such a divider has no plan at all.
+    const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
+    const i64 last = NcIndexAtOrBelow(r_.vcoMax / (n1 * (outerIsF2 ? F2_ : F1_)), ncTop_);  // T <= VCOmax
+    const i64 belowIndex = std::min(last, outerHi);
+    const i64 aboveIndex = std::max(last + 1, outerLo);
     constexpr std::size_t kMostOffered = 1 << 14;  // pairs of a VCO and an outer divider
     std::size_t offered = 0;
+    if (edgeTooMany_.size() < 4 * (std::size_t{n1} + 1)) edgeTooMany_.resize(4 * (std::size_t{n1} + 1));
     for (int side = 0; side < 2; ++side) {
         const i64 near = side == 0 ? belowIndex : aboveIndex;
-        if (near < 0 || near > i64{ncTop_}) continue;
+        if (near < outerLo || near > outerHi) continue;
+        // A walk from this edge that gave up before for kMost, at a VCO
+        // whose outer error is still within the bound, gives up there
+        // again: it meets the same VCOs in the same order, their outer
+        // errors grow from the edge, and the bound cannot fall on the way
+        // (every plan it would offer was offered then, within a bound no
+        // lower, and either entered or ranked after the worst of that
+        // time; neither can enter now). So it is not walked again.
+        std::optional<Err>& tooMany = edgeTooMany_[4 * n1 + 2 * outerIsF2 + side];
+        if (const Err* E = Bound(); tooMany && E != nullptr && Compare(*tooMany, *E) <= 0) return false;
+        if (inputLimited_ && EdgeWalkGivesUp(n1, near, outerIsF2, side == 0)) return false;
         // Each VCO's plans are offered as soon as the walk meets it, so
         // that the bound falls on the way and the walk ends early.
         // False when the outer dividers within E are many (the
         // plans then lie about the inside of the window, not at its
         // edge: both outputs miss it, by errors of a balance).
+        // A VCO where even the inner divider of least error (among those
+        // the limits leave) misses E has no plan within E, whatever the
+        // outer divider: it is passed without trying them. (Where both
+        // outputs miss the window, the plans lie inside it, and the walk
+        // from the edge then ends after its kMost VCOs at this cost.)
+        const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
         auto offer = [&](i64 p, i64 q) {
+            const i64 m = InnerLeast(n1, p, q, outerIsF2);
+            if (const Err* E = Bound();
+                E != nullptr && Compare(InnerError(n1, p, q, std::clamp(m, innerLo, innerHi), outerIsF2), *E) > 0) {
+                return true;
+            }
             // The outer dividers the limits allow (all without), from the
             // one nearest the window.
-            const i64 outerLo = outerIsF2 ? nc2Lo_ : nc1Lo_, outerHi = outerIsF2 ? nc2Hi_ : nc1Hi_;
-            for (i64 i = side == 0 ? std::min(near, outerHi) : std::max(near, outerLo); i >= outerLo && i <= outerHi;
-                 i += side == 0 ? -1 : 1) {
+            for (i64 i = near; i >= outerLo && i <= outerHi; i += side == 0 ? -1 : 1) {
                 const std::uint32_t outer = NcValue(static_cast<std::uint32_t>(i));
                 const Err eOut = Abs(Deviation(p, q, u64{n1} * outer, uOut, vOut));
                 const Err* E = Bound();
-                if (E == nullptr || Compare(eOut, *E) > 0) break;
+                if (E != nullptr && Compare(eOut, *E) > 0) break;
                 if (!(outerIsF2 ? Nc2Allowed(outer) : Nc1Allowed(outer))) continue;
                 if (offered == kMostOffered) return false;
                 ++offered;
-                OfferInner(n1, outer, p, q, eOut, outerIsF2);
+                OfferInner(n1, outer, p, q, eOut, outerIsF2, m);
             }
             return true;
         };
-        if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer)) {
+        if (!EdgeVcos(u64{n1} * NcValue(static_cast<std::uint32_t>(near)), uOut, vOut, side == 0, offer, tooMany)) {
             return false;
         }
     }
     return true;
 }
 
-// Every inner divider for the VCO FIN x p/q and this outer one (of
-// error e2 for its output) that can enter the list, as EdgeSearch says.
+// Under limits on the input side the settings are sparse among the Farey
+// fractions, and a walk from the edge that gives up for kMost is long.
+// True when it is sure to give up unless the bound falls on the way: one
+// N31 n and one N2_HS h alone put more than kMost VCOs FIN x h x l / n (l
+// even, within the ranges of the split) between the edge and the VCO
+// where the outer error at the nearest divider reaches the bound of the
+// moment. Each is a Farey fraction of order nHi (its reduced denominator
+// divides n) with an input setting, so the walk takes every one before
+// that point. Leaving an N1_HS to steps 2 to 5 is always sound; this only
+// spares a walk that would. In long double with a margin of two VCOs.
 template <class A>
-void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2) {
+bool NearSearch<A>::EdgeWalkGivesUp(std::uint32_t n1, i64 near, bool outerIsF2, bool below) {
+    constexpr long double kMost = 256;
+    if (scanN31_ || !BoundLong()) return false;
+    const long double tNear = static_cast<long double>(n1) * NcValue(static_cast<std::uint32_t>(near)) *
+                              (outerIsF2 ? F2l_ : F1l_) * invFinL_;
+    const long double from = below ? wMinL_ : wMaxL_;
+    const long double to = below ? std::min(wMaxL_, tNear * (1 + boundL_))
+                                 : std::max(wMinL_, boundL_ < 1 ? tNear * (1 - boundL_) : wMinL_);
+    const long double width = below ? to - from : from - to, top = below ? to : from;
+    if (!(width > 0)) return false;
+    for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+        // The largest n whose N2_LS there stay within range, l = x n / h.
+        const long double n = std::min(static_cast<long double>(nHi_), std::floor(split_.n2LsMax * h / top));
+        if (n < nLo_) continue;
+        if (width * n / (2 * h) > kMost + 2) return true;
+    }
+    return false;
+}
+
+// The inner divider's error at the VCO FIN x p/q with the divider of
+// that index.
+template <class A>
+typename NearSearch<A>::Err NearSearch<A>::InnerError(std::uint32_t n1, i64 p, i64 q, i64 index,
+                                                      bool outerIsF2) const {
     const U& uIn = outerIsF2 ? t_.u1 : t_.u2;
     const U& vIn = outerIsF2 ? t_.v1 : t_.v2;
-    auto e1 = [&](i64 index) {
-        return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
-    };
+    return Abs(Deviation(p, q, u64{n1} * NcValue(static_cast<std::uint32_t>(index)), uIn, vIn));
+}
+
+// The index of the inner divider of least error at the VCO FIN x p/q:
+// the error falls until the divider passes V / (N1_HS F) and rises after
+// it, so that over a range of indices the least lies at this one
+// clamped into the range.
+template <class A>
+i64 NearSearch<A>::InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) const {
+    const U& uIn = outerIsF2 ? t_.u1 : t_.u2;
+    const U& vIn = outerIsF2 ? t_.v1 : t_.v2;
+    auto e1 = [&](i64 index) { return InnerError(n1, p, q, index, outerIsF2); };
     const i64 top = ncTop_;
-    // The inner divider's indices the limits allow (all without).
-    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
-    // The index of least e1: it falls until the divider passes V / (N1_HS F).
     const long double x = static_cast<long double>(p) * LongOf(vIn, uIn) / (static_cast<long double>(q) * n1);
     i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
     while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
     while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
+    return m;
+}
+
+// Every inner divider for the VCO FIN x p/q and this outer one (of
+// error e2 for its output) that can enter the list, as EdgeSearch says;
+// m is the inner index of least error (InnerLeast).
+template <class A>
+void NearSearch<A>::OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2,
+                               i64 m) {
+    auto e1 = [&](i64 index) { return InnerError(n1, p, q, index, outerIsF2); };
+    const i64 top = ncTop_;
+    // The inner divider's indices the limits allow (all without).
+    const i64 innerLo = outerIsF2 ? nc1Lo_ : nc2Lo_, innerHi = outerIsF2 ? nc1Hi_ : nc2Hi_;
     const Err* E = Bound();
-    if (E == nullptr || Compare(e1(m), *E) > 0) return;
+    if (E != nullptr && Compare(e1(std::clamp(m, innerLo, innerHi)), *E) > 0) return;
     auto offer = [&](i64 index) {
         const Err a = e1(index);
         const Err* bound = Bound();
-        if (bound == nullptr || Compare(a, *bound) > 0) return false;
+        if (bound != nullptr && Compare(a, *bound) > 0) return false;
         const Err& g = Compare(a, e2) >= 0 ? a : e2;
         if (!includeExact_ && IsZero(g.n)) return true;
         const std::uint32_t inner = NcValue(static_cast<std::uint32_t>(index));
@@ -284,7 +369,7 @@ bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
 }
 #define GPSDO_NEAR_EDGE_SEARCH(A)                                                                        \
     template bool NearSearch<A>::EdgeSearch(std::uint32_t, bool);                                          \
-    template void NearSearch<A>::OfferInner(std::uint32_t, std::uint32_t, i64, i64, const Err&, bool);     \
+    template void NearSearch<A>::OfferInner(std::uint32_t, std::uint32_t, i64, i64, const Err&, bool, i64); \
     template bool NearSearch<A>::ScanEdgeVco(bool, Rational&) const;                                        \
     template bool NearSearch<A>::FindEdgeVco(bool, Rational&) const;
 GPSDO_NEAR_EDGE_SEARCH(FixedArithmetic)

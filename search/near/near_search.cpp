@@ -13,13 +13,14 @@
 //
 // Why no better plan is missed. Each step below has its paragraph here and
 // the detail beside its code: steps 1 to 3 in output_walk.cpp (SearchN1,
-// SearchNc2, Nc1WithinBound, Nc2WithinBound), 4 and 5 in vco_walk.cpp
-// (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
+// SearchNc2, Nc1WithinBound, Nc1BeyondReach, Nc2WithinBound), 4 and 5 in
+// vco_walk.cpp (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
 // vco_list.cpp, 7 in edge_search.cpp (EdgeSearch), the plateau cuts in
 // output_walk.cpp (Nc1Plateau, Nc2Plateau), the tie cut in vco_walk.cpp
-// (TiesRankBelow) and the kept list in kept_list.h. The search keeps the best `count` plans
-// found so far; E is the error of the worst of them once there are `count`
-// (before that, maxError or no bound). A long list is kept as a pool cut
+// (TiesRankBelow) and the kept list in kept_list.h. The search keeps the
+// best `count` plans found so far; E is the error of the worst of them
+// once there are `count` (before that, maxError or no bound). A long list
+// is kept as a pool cut
 // back now and then to its best `count` (Pooled); E is then the count-th
 // best at the last cut, which stays at or above the count-th best of all
 // that is kept later. A plan with error above E can never enter the final
@@ -27,13 +28,17 @@
 // provably above the E of that moment:
 //  1. N1_HS: all of them, each skipped only when no NC1_LS (or no NC2_LS)
 //     can bring its T within E of the VCO window at all: the least miss of
-//     the window over the divider values themselves (LeastMiss), 0 when
-//     one puts T inside, else that of the nearest below or above it.
+//     the window over the divider values themselves, those the limits
+//     leave (LeastMiss), 0 when one puts T inside, else that of the
+//     nearest below or above it.
 //  2. NC1_LS: walked outward from the value that puts T1 in the middle of
 //     the window. |V/T1 - 1| <= E for some V in the window needs
 //     T1 in [VCOmin / (1 + E), VCOmax / (1 - E)], and the distance to that
 //     interval only grows as the walk moves outward, so each side stops at
-//     its first value outside.
+//     its first value outside. Under limits on NC2_LS, V must also lie
+//     within E of a T2 they leave, which narrows that interval
+//     (Nc1BeyondReach): a side stops at its first value beyond the
+//     narrower interval's end on that side, and passes those short of it.
 //  3. NC2_LS: for one (N1, NC1) some V in the window has g(V) <= E exactly
 //     when T2 lies in [Jlo / (1 + E), Jhi / (1 - E)], J = [Jlo, Jhi] being
 //     the VCOs of the window within E of T1. That interval of T2 holds T1,
@@ -82,12 +87,18 @@
 //     gives the argument; it leaves them to steps 2 to 5 when the VCOs are
 //     many). It offers each VCO's plans as it meets it, so that the bound
 //     falls on the way and the walk from the edge ends after the few VCOs
-//     within the final bound.
+//     within the final bound. Under limits it takes the dividers they
+//     leave, and may start before there is a bound (nothing is then too
+//     far); a VCO where no inner divider comes within E is passed whole.
+//     Whether it is tried is for speed only: a walk that gave up is not
+//     walked again while it would give up at the same VCO, nor, under
+//     limits on the input side, one sure to give up.
 // Plans of error exactly E are never skipped (the comparisons are strict),
 // so ties are ranked by the other keys as the order says, with three cuts
 // that drop only plans `count` others outrank. Nc1Plateau, Nc2Plateau:
 // when one output cannot reach the window and E is its least error, the
-// plans of that error differ in the other output's divider alone. That
+// plans of that error differ in the other output's divider alone (taken
+// over the values the limits leave). That
 // least error is the miss of the window's edge (narrowed to the VCOs that
 // have an input setting). TiesRankBelow: when E is so small that a
 // triple's VCOs within E hold one fraction at most, and that one gives
@@ -124,7 +135,8 @@
 // a few triples: the seeds take the pairs of dividers that put T1 next to
 // a T2 wherever the T2 lie, and where one output cannot reach the window
 // at all, the edge search offers the plans at the edge VCOs as soon as the
-// list is first full, so that the bound is the final one from there on. From then
+// list is first full (under limits, whose seeds may all be refused, even
+// before), so that the bound is the final one from there on. From then
 // on a triple is walked only when its V* is within E (BeyondInLongDouble),
 // and its walk offers only plans of error within a few times the final
 // one. The runs of fractions without a plan are passed in one step (step
@@ -161,8 +173,9 @@
 // The walks of steps 2 and 3 first test in doubles, but
 // stop only when the double says "outside" by a relative margin of 1e-9,
 // millions of times the rounding of the few products involved; those tests
-// are used only while every value is a normal double and E <= 1/2, so that
-// no subtraction loses digits, or E >= 1, when they have no upper limit.
+// are used only while every value is a normal double, with 1 - E formed
+// from the exact fraction (BoundDouble), so that no subtraction loses
+// digits however near E lies to 1; from E >= 1 they have no upper limit.
 // A triple is dropped in long double only with a margin: when even V*
 // misses E (BeyondInLongDouble), or both neighbours of the start do
 // (NeighboursBeyond says why that is enough); a VCO is taken as inside the
@@ -354,39 +367,54 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 }
 
 // About how many input settings the limits allow in the window, counted
-// in long double (it only chooses the way of step 6): few enough to list.
+// in double (it only chooses the way of step 6): few enough to list.
+// For each N2_HS only the N31 whose window of N2_LS meets the N2_LS the
+// limits leave are visited: lsLeast <= wMax N31 / h and wMin N31 / h <=
+// lsMost (a narrow N2_LS leaves a few hundred of the 2^19).
 template <class A>
 bool NearSearch<A>::FewAllowedSettings() const {
-    constexpr long double kFew = 1 << 16;
+    constexpr double kFew = 1 << 16;
     const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
     const DividerLimit& ls = limits_->N2_LS;
-    const long double lsLeast = std::max<long double>(2, ls.Least());
-    const long double lsMost = std::min<long double>(r_.N2LsMax, ls.Most());
-    long double total = 0;
+    const i64 lsLeast = std::max<i64>(2, ls.Least());
+    const i64 lsMost = std::min<i64>(r_.N2LsMax, ls.Most());
+    double total = 0;
+    double perMin = 0, perMax = 0;  // wMin / h and wMax / h for the N2_HS of the moment, widened
     auto count = [&](i64 n31) {
-        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
-            if (!limits_->N2_HS.Allows(h)) continue;
-            const long double lo = std::max(lsLeast, std::ceil(wMin * n31 / h * (1 - 1e-15L)));
-            const long double hi = std::min(lsMost, std::floor(wMax * n31 / h * (1 + 1e-15L)));
-            if (lo > hi) continue;
-            if (ls.only.empty()) {
-                total += (hi - lo) / 2 + 1;
-            } else {
-                const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
-                const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
-                total += static_cast<long double>(last - first);
-            }
+        // The N2_LS from ceil(perMin N31) to floor(perMax N31), both > 0.
+        const double x0 = perMin * static_cast<double>(n31), x1 = perMax * static_cast<double>(n31);
+        const i64 t = static_cast<i64>(x0);
+        const i64 lo = std::max(lsLeast, t + (static_cast<double>(t) < x0 ? 1 : 0));
+        const i64 hi = std::min(lsMost, static_cast<i64>(x1));
+        if (lo > hi) return true;
+        if (ls.only.empty()) {
+            total += static_cast<double>(hi - lo) / 2 + 1;
+        } else {
+            const auto first = std::lower_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(lo));
+            const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
+            total += static_cast<double>(last - first);
         }
         return total <= kFew;
     };
     const DividerLimit& n = limits_->N31;
-    if (!n.only.empty()) {
-        for (std::uint32_t v : n.only)
-            if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
-        return true;
+    for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+        if (!limits_->N2_HS.Allows(h)) continue;
+        perMin = static_cast<double>(wMin / h * (1 - 1e-15L));
+        perMax = static_cast<double>(wMax / h * (1 + 1e-15L));
+        if (!n.only.empty()) {
+            for (std::uint32_t v : n.only)
+                if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
+            continue;
+        }
+        // The N31 outside these have lo > hi in `count` (one to spare
+        // on each side for the rounding of the two quotients).
+        const long double from = std::floor(lsLeast * h / (wMax * (1 + 1e-15L))) - 1;
+        const long double to = std::ceil(lsMost * h / (wMin * (1 - 1e-15L))) + 1;
+        const i64 first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
+        const i64 last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
+        for (i64 n31 = first; n31 <= last; ++n31)
+            if (!count(n31)) return false;
     }
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31)
-        if (!count(n31)) return false;
     return true;
 }
 
@@ -405,7 +433,7 @@ std::vector<NearPlan> NearSearch<A>::Run() {
     leastMiss_.assign(2 * (r_.HsMax + 1), Rational(0));
     edgeDone_.assign(r_.HsMax + 1, false);
     for (std::uint32_t n1 = r_.HsMax; n1 >= r_.HsMin; --n1) {
-        const Rational m1 = LeastMiss(n1 * F1_), m2 = LeastMiss(n1 * F2_);
+        const Rational m1 = LeastMiss(n1 * F1_, nc1Lo_, nc1Hi_), m2 = LeastMiss(n1 * F2_, nc2Lo_, nc2Hi_);
         leastMiss_[2 * n1] = m1;
         leastMiss_[2 * n1 + 1] = m2;
         n1s.emplace_back(m1 > m2 ? m1 : m2, n1);

@@ -32,17 +32,23 @@ Rational NearSearch<A>::RangeMiss(const Rational& lo, const Rational& hi) const 
     return 0;
 }
 
-// The least miss of any T = unit x NC_LS: 0 when one lies in the
-// window, else that of the nearest below it or above it.
+// The least miss of any T = unit x NC_LS over the divider indices lo to
+// hi (those the limits leave; every one without): 0 when one lies in
+// the window, else that of the nearest below it or above it. Every
+// divider the limits allow lies in that range, so no plan they allow
+// has a smaller error for that output.
 template <class A>
-Rational NearSearch<A>::LeastMiss(const Rational& unit) const {
-    const i64 below = NcIndexAtOrBelow(r_.vcoMax / unit, ncTop_);  // the last T <= VCOmax
-    const Rational tBelow = unit * Integer(NcValue(static_cast<std::uint32_t>(below < 0 ? 0 : below)));
-    if (below >= 0 && tBelow >= r_.vcoMin) return 0;
+Rational NearSearch<A>::LeastMiss(const Rational& unit, i64 lo, i64 hi) const {
+    const i64 last = NcIndexAtOrBelow(r_.vcoMax / unit, ncTop_);  // the last T <= VCOmax
+    const i64 below = std::min(last, hi);
     std::optional<Rational> least;
-    if (below >= 0) least = WindowMiss(tBelow);
-    if (below < i64{ncTop_}) {
-        const Rational m = WindowMiss(unit * Integer(NcValue(static_cast<std::uint32_t>(below + 1))));
+    if (below >= lo) {
+        const Rational tBelow = unit * Integer(NcValue(static_cast<std::uint32_t>(below)));
+        if (tBelow >= r_.vcoMin) return 0;
+        least = WindowMiss(tBelow);
+    }
+    if (const i64 above = std::max(last + 1, lo); above <= hi) {
+        const Rational m = WindowMiss(unit * Integer(NcValue(static_cast<std::uint32_t>(above))));
         if (!least || m < *least) least = m;
     }
     return *least;
@@ -113,14 +119,25 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
     // once there is a bound: at once, or as soon as the walk below finds
     // one; a first pass that covered it leaves nothing to the second.
     // Either output may be the outer one; the one with fewer VCOs near
-    // the edges does, so each is tried (once a pass).
+    // the edges does, so each is tried (once a pass). Under limits, whose
+    // seeds may all be refused (a fixed NC1_LS far from every T2), it is
+    // tried once before there is a bound too: the walk of step 4 would
+    // otherwise pass, without a bound, every VCO from V* until `count`
+    // plans the limits allow, and the edge offers many at one VCO. When
+    // that try ends early, the one with a bound still follows.
     if (edgeDone_[n1]) return;
     const bool edgeF2Open = quickUsable_ && Sign(leastMiss_[2 * n1 + 1]) > 0;
     const bool edgeF1Open = quickUsable_ && Sign(leastMiss_[2 * n1]) > 0;
     bool edgeOpen = edgeF2Open || edgeF1Open;
+    bool unboundedOpen = edgeOpen && limits_ != nullptr;
     auto edgeCovers = [&] {
-        if (!edgeOpen || Bound() == nullptr) return false;
-        edgeOpen = false;
+        if (!edgeOpen) return false;
+        if (Bound() == nullptr) {
+            if (!unboundedOpen) return false;
+            unboundedOpen = false;
+        } else {
+            edgeOpen = false;
+        }
         // When both miss, the one that misses by more first: its few
         // dividers within E are the outer ones, and the other output's,
         // nearly all of one error, the inner run.
@@ -153,7 +170,17 @@ void NearSearch<A>::SearchN1(std::uint32_t n1, Pass pass) {
             (takeDown ? downAlive : upAlive) = false;
             continue;
         }
-        SearchNc2(n1, nc1, pass);
+        if (const int beyond = Nc1BeyondReach(n1, nc1); beyond != 0) {
+            // Below the reach on the way down, or above it on the way up:
+            // the rest of that side is further out still. Else only this
+            // NC1_LS is passed.
+            if (beyond < 0 ? takeDown : !takeDown) {
+                (takeDown ? downAlive : upAlive) = false;
+                continue;
+            }
+        } else {
+            SearchNc2(n1, nc1, pass);
+        }
         if (takeDown) {
             downAlive = --down >= nc1Lo_;
         } else {
@@ -181,7 +208,8 @@ void NearSearch<A>::Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rat
     const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(below ? nc2Hi_ : nc2Lo_));
     const Rational unit = n1 * F1_;
     std::size_t taken = 0;
-    for (i64 i = FirstIndexReaching(edge / (1 + miss2), unit); i <= ncTop_ && taken < count_; ++i) {
+    // Over the indices the limits leave: no other NC1_LS is allowed.
+    for (i64 i = std::max(FirstIndexReaching(edge / (1 + miss2), unit), nc1Lo_); i <= nc1Hi_ && taken < count_; ++i) {
         const std::uint32_t nc1 = NcValue(static_cast<std::uint32_t>(i));
         if (miss2 < 1 && unit * nc1 * (1 - miss2) > edge) break;
         if (abs(edge / (unit * nc1) - 1) > miss2 || !Nc1Allowed(nc1)) continue;
@@ -190,14 +218,18 @@ void NearSearch<A>::Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rat
     }
 }
 
-// Step 2's test: T1 in [VCOmin / (1 + E), VCOmax / (1 - E)].
+// Step 2's test: T1 in [VCOmin / (1 + E), VCOmax / (1 - E)]. In double,
+// every term is a product, quotient or sum of positive values each
+// within a few roundings of the truth (c = 1 - E too, see BoundDouble),
+// so each side of a comparison is within 1e-15 of its exact value,
+// relatively, far inside the margin.
 template <class A>
 inline bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
-    double e;
-    if (BoundDouble(e)) {
+    double e, c;
+    if (BoundDouble(e, c)) {
         const double t1 = double(n1) * double(nc1) * F1d_;
         if (t1 * (1 + kMargin) < vMind_ / (1 + e)) return false;
-        if (e < 1 && t1 * (1 - kMargin) > vMaxd_ / (1 - e)) return false;
+        if (c > 0 && t1 * (1 - kMargin) > vMaxd_ / c) return false;
         return true;
     }
     const Rational* E = BoundQ();
@@ -205,17 +237,44 @@ inline bool NearSearch<A>::Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1) {
     return WindowMiss(Rational(n1 * nc1) * F1_) <= *E;
 }
 
+// Step 2 under limits on NC2_LS, where the T2 they leave may all lie far
+// from the window: a plan within E has its VCO V within E of its T2, so
+// V >= T2lo (1 - E) and V <= T2hi (1 + E) for the least and the largest
+// T2 they leave, as well as in the window, and |V/T1 - 1| <= E then needs
+//   T1 >= max(VCOmin, T2lo (1 - E)) / (1 + E),
+//   T1 <= min(VCOmax, T2hi (1 + E)) / (1 - E)   (no limit from E >= 1).
+// -1 when T1 lies below that, 1 above, 0 otherwise (or untold: without a
+// bound or a double one). Both ends only move inwards as E falls, so a
+// T1 below the lower end stays below it, and every smaller T1 too (the
+// walk down stops there), and the same above the upper end. In double with
+// the margin of Nc1WithinBound: every term is again a product, quotient
+// or sum of positive values within a few roundings.
+template <class A>
+inline int NearSearch<A>::Nc1BeyondReach(std::uint32_t n1, std::uint32_t nc1) {
+    if (nc2Lo_ == 0 && nc2Hi_ == ncTop_) return 0;  // the window is all the reach there is
+    double e, c;
+    if (!BoundDouble(e, c)) return 0;
+    const double t1 = double(n1) * double(nc1) * F1d_;
+    const double t2lo = double(n1) * double(NcValue(static_cast<std::uint32_t>(nc2Lo_))) * F2d_;
+    if (t1 * (1 + kMargin) < std::max(vMind_, t2lo * c) / (1 + e)) return -1;
+    if (c > 0) {
+        const double t2hi = double(n1) * double(NcValue(static_cast<std::uint32_t>(nc2Hi_))) * F2d_;
+        if (t1 * (1 - kMargin) > std::min(vMaxd_, t2hi * (1 + e)) / c) return 1;
+    }
+    return 0;
+}
+
 // Step 3's test: T2 in [Jlo / (1 + E), Jhi / (1 - E)].
 template <class A>
 inline bool NearSearch<A>::Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
-    double e;
-    if (BoundDouble(e)) {
+    double e, c;
+    if (BoundDouble(e, c)) {
         const double t1 = double(n1) * double(nc1) * F1d_;
         const double t2 = double(n1) * double(nc2) * F2d_;
-        const double jlo = std::max(vMind_, t1 * (1 - e));
+        const double jlo = std::max(vMind_, t1 * c);
         const double jhi = std::min(vMaxd_, t1 * (1 + e));
         if (t2 * (1 + kMargin) < jlo / (1 + e)) return false;
-        if (e < 1 && t2 * (1 - kMargin) > jhi / (1 - e)) return false;
+        if (c > 0 && t2 * (1 - kMargin) > jhi / c) return false;
         return true;
     }
     const Rational* E = BoundQ();
@@ -336,7 +395,8 @@ void NearSearch<A>::Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Ration
     const Rational& edge = below ? r_.vcoMin : r_.vcoMax;
     const Rational unit = n1 * F2_;
     std::size_t taken = 0;
-    for (i64 i = FirstIndexReaching(edge / (1 + miss1), unit); i <= ncTop_ && taken < count_; ++i) {
+    // Over the indices the limits leave, as in Nc1Plateau.
+    for (i64 i = std::max(FirstIndexReaching(edge / (1 + miss1), unit), nc2Lo_); i <= nc2Hi_ && taken < count_; ++i) {
         const std::uint32_t nc2 = NcValue(static_cast<std::uint32_t>(i));
         if (miss1 < 1 && unit * nc2 * (1 - miss1) > edge) break;
         if (abs(edge / (unit * nc2) - 1) > miss1 || !Nc2Allowed(nc2)) continue;
@@ -349,7 +409,7 @@ void NearSearch<A>::Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Ration
     template i64 NearSearch<A>::NcIndexAtOrBelow(const Rational&, std::uint32_t);                            \
     template Rational NearSearch<A>::WindowMiss(const Rational&) const;                                      \
     template Rational NearSearch<A>::RangeMiss(const Rational&, const Rational&) const;                      \
-    template Rational NearSearch<A>::LeastMiss(const Rational&) const;                                       \
+    template Rational NearSearch<A>::LeastMiss(const Rational&, i64, i64) const;                             \
     template i64 NearSearch<A>::FirstIndexReaching(const Rational&, const Rational&) const;                  \
     template void NearSearch<A>::Seed(std::uint32_t);                                                        \
     template void NearSearch<A>::SearchN1(std::uint32_t, Pass);                                              \

@@ -120,13 +120,28 @@ private:
         }
         return &boundQ_;
     }
-    // The bound as a double, when the double tests may be used with it.
-    // Not between 1/2 and 1, where 1 - E could lose digits; from 1 up the
-    // tests drop their upper limit, as nothing is too far above.
-    bool BoundDouble(double& e) {
-        if (!BoundLong() || boundMiddle_) return false;
+    // The bound as a double, e, and 1 - E as a double, c, for the double
+    // tests of steps 2 and 3. c is formed from the exact fraction, not as
+    // 1 - e, so that it keeps its digits however near E lies to 1 (1 - e
+    // would lose them there: an E of 1 - 1e-5 keeps only 11 digits); it
+    // is 0 from E = 1 up, where the tests drop their upper limit, as
+    // nothing is too far above, and also below 1e-100 (the limit is then
+    // only dropped, never made tighter).
+    bool BoundDouble(double& e, double& c) {
+        if (!BoundLong()) return false;
+        if (complementVersion_ != doubleVersion_) UpdateComplement();
         e = boundD_;
+        c = complementD_;
         return true;
+    }
+    [[gnu::noinline]] void UpdateComplement() {
+        const Err* E = Bound();
+        complementD_ = 0;
+        if (E->n < E->d) {
+            const double x = static_cast<double>(LongOf(U(E->d - E->n), E->d));  // within 2^-52
+            if (Sane(x)) complementD_ = x;
+        }
+        complementVersion_ = doubleVersion_;
     }
     // The bound in long double (boundL_), for the tests with a margin.
     bool BoundLong() {
@@ -137,7 +152,6 @@ private:
         if (version != doubleVersion_) {
             boundL_ = LongOf(*E);
             boundD_ = static_cast<double>(boundL_);
-            boundMiddle_ = 2 * E->n > E->d && E->n < E->d;  // 1/2 < E < 1
             doubleVersion_ = version;
         }
         return true;
@@ -148,12 +162,13 @@ private:
     // ---- steps 1 to 3 (output_walk.cpp) -------------------------------------------
     Rational WindowMiss(const Rational& T) const;
     Rational RangeMiss(const Rational& lo, const Rational& hi) const;
-    Rational LeastMiss(const Rational& unit) const;
+    Rational LeastMiss(const Rational& unit, i64 lo, i64 hi) const;
     i64 FirstIndexReaching(const Rational& lo, const Rational& unit) const;
     void Seed(std::uint32_t n1);
     void SearchN1(std::uint32_t n1, Pass pass);
     void Nc1Plateau(std::uint32_t n1, const Rational& edge, const Rational& miss2);
     bool Nc1WithinBound(std::uint32_t n1, std::uint32_t nc1);
+    int Nc1BeyondReach(std::uint32_t n1, std::uint32_t nc1);
     bool Nc2WithinBound(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     void SearchNc2(std::uint32_t n1, std::uint32_t nc1, Pass pass);
     void Nc2Plateau(std::uint32_t n1, std::uint32_t nc1, const Rational& miss1);
@@ -351,8 +366,11 @@ private:
     // ---- step 7 (edge_search.cpp) -------------------------------------------------
     bool EdgeSearch(std::uint32_t n1, bool outerIsF2);
     template <class Offer>
-    bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer);
-    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2);
+    bool EdgeVcos(u64 dNear, const U& uOut, const U& vOut, bool below, Offer& offer, std::optional<Err>& tooMany);
+    void OfferInner(std::uint32_t n1, std::uint32_t outer, i64 p, i64 q, const Err& e2, bool outerIsF2, i64 m);
+    Err InnerError(std::uint32_t n1, i64 p, i64 q, i64 index, bool outerIsF2) const;
+    bool EdgeWalkGivesUp(std::uint32_t n1, i64 near, bool outerIsF2, bool below);
+    i64 InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) const;
     bool ScanEdgeVco(bool below, Rational& vco) const;
     bool FindEdgeVco(bool below, Rational& vco) const;
 
@@ -377,7 +395,8 @@ private:
     std::uint64_t doubleVersion_ = ~std::uint64_t{0};
     double boundD_ = 0;
     long double boundL_ = 0;  // the same bound in long double
-    bool boundMiddle_ = false;  // 1/2 < the bound < 1
+    double complementD_ = 0;    // 1 - the bound, or 0 (BoundDouble), of complementVersion_
+    std::uint64_t complementVersion_ = ~std::uint64_t{0};
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
@@ -412,6 +431,7 @@ private:
     u64 tieA1_ = 0, tieB1_ = 1, tieA2_ = 0, tieB2_ = 1;  // the worst kept plan's pair
     u64 tieTries_ = 0, tieCuts_ = 0;                     // triples that met it, and those cut
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
+    std::vector<std::optional<Err>> edgeTooMany_;  // by 4 N1_HS + 2 (outer F2) + side: EdgeVcos gave up there
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double
     Rational miss1_;                     // SearchNc2's, kept to spare an allocation per NC1_LS
     int shift64_ = 0;                    // see UseTerms; 0 when the bracket needs 128 bits

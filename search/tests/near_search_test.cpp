@@ -556,6 +556,37 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
         l.N2_LS = only({2, 4});  // no VCO in the window at all
         limitSets.emplace_back("N2_LS 2 or 4", l);
     }
+    // An output divider forced far from where the walks would go: T2 far
+    // above the window (a bound between 1/2 and 1) or far below it (a
+    // bound above 1), a band of them, a fixed NC1_LS with few input
+    // settings, and both outputs so.
+    {
+        PlanLimits l;
+        l.NC2_LS = only({16});
+        limitSets.emplace_back("NC2_LS 16", l);
+    }
+    {
+        PlanLimits l;
+        l.NC2_LS = only({1});
+        limitSets.emplace_back("NC2_LS 1", l);
+    }
+    {
+        PlanLimits l;
+        l.NC2_LS = between(12, 16);
+        limitSets.emplace_back("NC2_LS 12..16", l);
+    }
+    {
+        PlanLimits l;
+        l.NC1_LS = only({16});
+        l.N2_LS = between(40, 44);
+        limitSets.emplace_back("NC1_LS 16, N2_LS 40..44", l);
+    }
+    {
+        PlanLimits l;
+        l.NC1_LS = only({1});
+        l.NC2_LS = only({16});
+        limitSets.emplace_back("NC1_LS 1, NC2_LS 16", l);
+    }
     struct Case {
         Rational F1, F2, FIN;
         std::size_t count;
@@ -571,6 +602,8 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
         {Rational(123), Rational(456), Rational(500), 60, {}},
         {Rational(777, 10), Rational(444, 5), k1000, 50, Rational(1, 100)},
         {Rational(123), Rational(456), Rational(9000), 30, {}},
+        {Rational(100), Rational(1000), k1000, 30, {}},  // NC2_LS 16 puts T2 far above for every N1_HS
+        {Rational(2000), Rational(450), Rational(997), 40, {}},
     };
     std::vector<const PlanLimits*> each;
     for (const auto& set : limitSets) each.push_back(&set.second);
@@ -587,6 +620,51 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
                                          DecimalText(c.FIN) + (rationals ? " in rationals" : " in integers");
                 ExpectSame(FindNearestPlansWithin(c.F1, c.F2, c.FIN, c.count, c.maxError, r, limits), expected, c.FIN,
                            what);
+            }
+        }
+    }
+}
+
+// NC2_LS limited to dividers whose T2 lie at one edge of the window, some
+// inside: the walk of step 2 meets NC1_LS short of output 2's reach on
+// its way to those within it, and passes them. Finer output dividers
+// than Small's (and N1_HS, N2_HS 4 or 5 only, to keep the enumeration
+// short), so that several T1 lie between the middle and that reach.
+TEST(NearestPlans, WithOutput2LimitedAtAnEdgeAgreeWithEveryAllowedPlanEnumerated) {
+    SearchRanges fine = Small();
+    fine.NcLsMax = 128;
+    fine.HsMax = 5;
+    auto between = [](std::uint32_t lo, std::uint32_t hi) {
+        DividerLimit d;
+        d.lo = lo;
+        d.hi = hi;
+        return d;
+    };
+    std::vector<std::pair<std::string, PlanLimits>> limitSets;
+    for (const auto& [lo, hi] : {std::pair{16u, 18u}, {20u, 22u}, {14u, 16u}, {20u, 24u}}) {
+        PlanLimits l;
+        l.NC2_LS = between(lo, hi);
+        limitSets.emplace_back("NC2_LS " + std::to_string(lo) + ".." + std::to_string(hi), l);
+    }
+    const struct {
+        Rational F1, F2, FIN;
+        std::size_t count;
+    } cases[] = {
+        {Rational(11), Rational(69), Rational(991), 40},
+        {Rational(13), Rational(70), Rational(997), 20},
+    };
+    std::vector<const PlanLimits*> each;
+    for (const auto& set : limitSets) each.push_back(&set.second);
+    for (const auto& c : cases) {
+        const std::vector<std::vector<Ranked>> lists = BruteForceEach(c.F1, c.F2, c.FIN, c.count, std::nullopt, fine, each);
+        for (std::size_t k = 0; k < limitSets.size(); ++k) {
+            for (const bool rationals : {false, true}) {
+                SearchRanges r = fine;
+                r.rationalArithmetic = rationals;
+                const std::string what = limitSets[k].first + ", F1 " + DecimalText(c.F1) + " F2 " + DecimalText(c.F2) +
+                                         " FIN " + DecimalText(c.FIN) + (rationals ? " in rationals" : " in integers");
+                ExpectSame(FindNearestPlansWithin(c.F1, c.F2, c.FIN, c.count, std::nullopt, r, limitSets[k].second),
+                           lists[k], c.FIN, what);
             }
         }
     }

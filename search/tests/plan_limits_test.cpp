@@ -234,6 +234,14 @@ std::vector<LimitCase> SmallLimitSets() {
         l.NC1_LS = Only({4});
     });
     add("nothing: NC1_LS 3", [](PlanLimits& l) { l.NC1_LS = Only({3}); });
+    // An output divider forced far from the window (the bound near 1),
+    // or a fixed one with few input settings.
+    add("NC2_LS 16", [](PlanLimits& l) { l.NC2_LS = Only({16}); });
+    add("NC2_LS 1", [](PlanLimits& l) { l.NC2_LS = Only({1}); });
+    add("NC1_LS 16, N2_LS 40..44", [](PlanLimits& l) {
+        l.NC1_LS = Only({16});
+        l.N2_LS = Between(40, 44);
+    });
     return sets;
 }
 
@@ -250,6 +258,7 @@ TEST(PlanLimits, NearestPlansAgreeWithEveryPlanEnumerated) {
         {Rational(100), Rational(1'000'001, 10'000), Rational(250), 30, {}},  // a plateau of ties
         {Rational(777, 10), Rational(444, 5), Rational(1000), 50, Rational(1, 100)},
         {Rational(123), Rational(456), Rational(9000), 20, {}},  // N31 36..40: the listed VCOs
+        {Rational(100), Rational(1000), Rational(1000), 20, {}},  // NC2_LS 16: T2 far above for every N1_HS
     };
     for (const auto& c : cases) {
         for (const LimitCase& set : SmallLimitSets()) {
@@ -286,6 +295,8 @@ TEST(PlanLimits, NearestAfterTheExactPlansOnTheChipsRanges) {
     PlanLimits band;
     band.vcoMin = Rational(Integer(5'500'000'000u));
     band.NC1_LS = AtLeast(2);
+    PlanLimits farF2;  // T2 far above the window: the bound near 1
+    farF2.NC2_LS = Only({996'096});
     const struct {
         Rational F1, F2;
         PlanLimits limits;
@@ -295,6 +306,7 @@ TEST(PlanLimits, NearestAfterTheExactPlansOnTheChipsRanges) {
         {MHz("10"), MHz("125"), moveF2, 3},
         {MHz("10"), MHz("125"), band, 20},
         {MHz("10"), Hz("125000001"), band, 5},
+        {MHz("10"), MHz("125"), farF2, 10},
     };
     for (const auto& c : cases) {
         const Rational FIN = MHz("10");
