@@ -430,6 +430,7 @@ private:
     bool tieSmall_ = false;                          // the bound is small enough for it
     u64 tieA1_ = 0, tieB1_ = 1, tieA2_ = 0, tieB2_ = 1;  // the worst kept plan's pair
     u64 tieTries_ = 0, tieCuts_ = 0;                     // triples that met it, and those cut
+    bool tieGivenUp_ = false;                            // too few cut: not tried any more
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch
     std::vector<std::optional<Err>> edgeTooMany_;  // by 4 N1_HS + 2 (outer F2) + side: EdgeVcos gave up there
     long double wMinL_ = 0, wMaxL_ = 0;  // the window / FIN in long double

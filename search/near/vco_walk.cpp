@@ -98,6 +98,7 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
 // each of which would otherwise be walked to see its plans rank below.
 template <class A>
 bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
+    if (tieGivenUp_) return false;
     const Candidate<A>* worst = WorstKept();
     if (worst == nullptr || !quickUsable_ || !BoundLong()) return false;
     if (tieVersion_ != kept_.Version()) {
@@ -117,7 +118,10 @@ bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
     if (!tieSmall_) return false;
     // For speed only: where the cut keeps failing (the pair is met at no
     // VCO a plan can have), it is not tried any more.
-    if (tieTries_ >= 4096 && 8 * tieCuts_ < tieTries_) return false;
+    if (tieTries_ >= 4096 && 8 * tieCuts_ < tieTries_) {
+        tieGivenUp_ = true;
+        return false;
+    }
     // x0 = a1 D1 / b1 = a2 D2 / b2, when the triple meets the pair at all.
     if (u128(tieA1_) * d1_ * tieB2_ != u128(tieA2_) * d2_ * tieB1_) return false;
     ++tieTries_;
