@@ -1,0 +1,101 @@
+// The input settings of one output setting under a bound or a list on N2_LS
+// (or, walking, a list of N31), which the plain count cannot tell: the k
+// of each N2_HS narrowed to those whose N2_LS the limits allow.
+#include "search/exact/search.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+namespace search::exact {
+
+bool ExactSearch::ValidFiltered(const Setting& s, u32 k, u32 h) const {
+    const u32 d = s.d[h - kHsMin];
+    if (k > s.kMax || d == 0 || k % d != 0) return false;
+    return limits_.N31.Allows(k * s.q) && limits_.N2_LS.Allows(static_cast<u32>(u64{k} * s.p / h));
+}
+
+u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
+    const u64 d = s.d[h - kHsMin];
+    if (d == 0) return 0;
+    // N2_LS = k p / h within its bounds: k from ceil(lo h / p) to floor(hi h / p).
+    u64 lo = std::max<u64>({from, KLo(s), (u64{limits_.N2_LS.lo} * h + s.p - 1) / s.p});
+    const u64 hi = std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p);
+    if (lo > hi) return 0;
+    if (!limits_.N31.only.empty()) {
+        const ListedK& e = Listed(s.q);
+        const u32* ks = listedKs_.data();
+        for (const u32* k = std::lower_bound(ks + e.begin, ks + e.end, lo); k != ks + e.end && *k <= hi; ++k) {
+            if (*k % d == 0 && limits_.N2_LS.Allows(static_cast<u32>(u64{*k} * s.p / h))) return *k;
+        }
+        return 0;
+    }
+    if (!limits_.N2_LS.only.empty()) {
+        const auto& only = limits_.N2_LS.only;
+        for (auto it = std::lower_bound(only.begin(), only.end(), (lo * s.p + h - 1) / h); it != only.end(); ++it) {
+            if (u64{*it} * h % s.p != 0) continue;
+            const u64 k = u64{*it} * h / s.p;
+            if (k > hi) break;
+            if (k % d == 0) return static_cast<u32>(k);
+        }
+        return 0;
+    }
+    const u64 k = (lo + d - 1) / d * d;
+    return k <= hi ? static_cast<u32>(k) : 0;
+}
+
+void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
+    u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
+    const bool listed = !limits_.N2_LS.only.empty();  // N31 listed is CountListed's
+    if (!listed) {
+        // N2_LS bounded. h from 11 down, each a constant (as in Count); once
+        // none is left at h, the lower h have none either and keep d = 0.
+        const LsWindow w(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
+        if (w.Empty()) return;
+        auto one = [&]<u32 h>() {
+            u64 hi = 0;
+            if (!w.Top(h, hi)) return false;
+            const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+            if (d == 0) return true;
+            const u64 lo = w.Bottom(h);
+            if (lo > hi) return true;
+            const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
+            if (first > hi) return true;
+            plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
+            if (first < k0) {
+                k0 = first;
+                h0 = h;
+            }
+            return true;
+        };
+        [&]<u32... I>(std::integer_sequence<u32, I...>) {
+            (one.template operator()<kHsMax - I>() && ...);
+        }(std::make_integer_sequence<u32, kHsCount>{});
+        s.plans = plans;
+        s.k0 = k0;
+        s.h0 = static_cast<std::uint8_t>(h0);
+        return;
+    }
+    for (u32 h = kHsMax; h >= kHsMin; --h) {
+        const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
+        s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
+        const u32 first = NextFiltered(s, h, 0);
+        if (first == 0) continue;
+        if (first < k0) {
+            k0 = first;
+            h0 = h;
+        }
+        if (listed) {
+            for (u32 k = first; k != 0; k = NextFiltered(s, h, k + 1)) ++plans;
+        } else {  // multiples of d from first to the last within the bounds
+            const u32 last = static_cast<u32>(std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p));
+            plans += (last - first) / d + 1;
+        }
+    }
+    s.plans = plans;
+    s.k0 = k0;
+    s.h0 = static_cast<std::uint8_t>(h0);
+}
+
+}  // namespace search::exact
