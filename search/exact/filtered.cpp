@@ -46,37 +46,35 @@ u32 ExactSearch::NextFiltered(const Setting& s, u32 h, u32 from) const {
 
 void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
-    const bool listed = !limits_.N2_LS.only.empty();  // N31 listed is CountListed's
-    if (!listed) {
-        // N2_LS bounded. h from 11 down, each a constant (as in Count); once
-        // none is left at h, the lower h have none either and keep d = 0.
+    if (limits_.N2_LS.only.empty()) {
+        // N2_LS bounded. h from 11 down, each a constant (as in Count), its k
+        // those of the window; an h with none keeps d = 0. No branch but the
+        // one on a new best: which h the bounds cut differs from one setting
+        // to the next.
         const LsWindow w(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
         if (w.Empty()) return;
         auto one = [&]<u32 h>() {
-            u64 hi = 0;
-            if (!w.Top(h, hi)) return false;
             const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
-            s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
-            if (d == 0) return true;
-            const u64 lo = w.Bottom(h);
-            if (lo > hi) return true;
-            const u32 first = (DivSmall(static_cast<u32>(lo) - 1, d) + 1) * d;  // lo >= kLo >= 1
-            if (first > hi) return true;
-            plans += DivSmall(static_cast<u32>(hi), d) - DivSmall(first - 1, d);
-            if (first < k0) {
+            const u32 below = DivSmall(static_cast<u32>(w.Bottom(h)) - 1, d);  // Bottom >= kLo >= 1
+            const u32 upTo = DivSmall(static_cast<u32>(w.Top(h)), d);
+            const u32 n = upTo > below ? upTo - below : 0;  // d = 0 counts nothing
+            s.d[h - kHsMin] = static_cast<std::uint8_t>(n != 0 ? d : 0);
+            plans += n;
+            const u32 first = (below + 1) * d;
+            if (n != 0 && first < k0) {
                 k0 = first;
                 h0 = h;
             }
-            return true;
         };
         [&]<u32... I>(std::integer_sequence<u32, I...>) {
-            (one.template operator()<kHsMax - I>() && ...);
+            (one.template operator()<kHsMax - I>(), ...);
         }(std::make_integer_sequence<u32, kHsCount>{});
         s.plans = plans;
         s.k0 = k0;
         s.h0 = static_cast<std::uint8_t>(h0);
         return;
     }
+    // N2_LS listed (N31 listed is CountListed's): the k one after the other.
     for (u32 h = kHsMax; h >= kHsMin; --h) {
         const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
@@ -86,12 +84,7 @@ void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
             k0 = first;
             h0 = h;
         }
-        if (listed) {
-            for (u32 k = first; k != 0; k = NextFiltered(s, h, k + 1)) ++plans;
-        } else {  // multiples of d from first to the last within the bounds
-            const u32 last = static_cast<u32>(std::min<u64>(s.kMax, u64{limits_.N2_LS.hi} * h / s.p));
-            plans += (last - first) / d + 1;
-        }
+        for (u32 k = first; k != 0; k = NextFiltered(s, h, k + 1)) ++plans;
     }
     s.plans = plans;
     s.k0 = k0;

@@ -86,7 +86,10 @@ void ExactSearch::CountListed(Setting& s, u32 kLo) {
     // either and keep d = 0.
     auto one = [&]<u32 h>() {
         u64 to = s.kMax;
-        if (!lsListed && !w.Top(h, to)) return false;
+        if (!lsListed) {
+            to = w.Top(h);
+            if (to < kLo) return false;
+        }
         const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
         if (d == 0) return true;
