@@ -42,7 +42,7 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
     // count: N2_LS = k p / h lies between kLo p / 11 and kMax p / 4.
     if (filtered_) {
         if (!limits_.N31.only.empty()) {
-            CountListed(s, kLo);
+            CountListed(s);
             return;
         }
         if (!limits_.N2_LS.only.empty() || u64{kLo} * s.p < u64{limits_.N2_LS.lo} * kHsMax ||

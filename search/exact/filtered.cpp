@@ -8,6 +8,35 @@
 #include <utility>
 
 namespace search::exact {
+namespace {
+
+// The k of one setting whose N2_LS = k p / h lies within lo..hi, by h: from
+// max(kLo, ceil(lo h / p)) to min(kMax, floor(hi h / p)), each quotient one
+// multiplication by a fixed-point ratio made once per setting. With
+// hiRatio = ceil(hi 2^32 / p), h hiRatio / 2^32 exceeds hi h / p by less
+// than h / 2^32 < 1 / p (p <= 11 x 2^20), too little to reach the next whole
+// number, which lies at least 1 / p above; with loRatio = floor(lo 2^32 / p),
+// h loRatio / 2^32 lies below lo h / p by less than that, so not at or
+// below the whole number under it. The bounds are first brought within
+// N2_LS's range (a bound beyond 2^20 binds as 2^20 or 2^20 + 1 would), so
+// the products fit 64 bits.
+struct LsWindow {
+    u64 kLo = 0, kMax = 0, hiRatio = 0, loRatio = 0;
+    LsWindow(u64 p, u64 kLo_, u64 kMax_, u32 lo, u32 hi)
+        : kLo(kLo_),
+          kMax(kMax_),
+          hiRatio(((u64{std::min(hi, kLsMax)} << 32) + p - 1) / p),
+          loRatio((u64{std::min(lo, kLsMax + 1)} << 32) / p) {}
+    // min(kMax, floor(hi h / p)): it falls with h, and once it is below kLo
+    // no lower h has any k either.
+    u64 Top(u32 h) const { return std::min(kMax, (h * hiRatio) >> 32); }
+    // max(kLo, ceil(lo h / p)), at most kMax + 1.
+    u64 Bottom(u32 h) const { return std::clamp((h * loRatio + 0xffffffff) >> 32, kLo, kMax + 1); }
+    // None at any h.
+    bool Empty() const { return Top(kHsMax) < kLo || Bottom(kHsMin) > kMax; }
+};
+
+}  // namespace
 
 bool ExactSearch::ValidFiltered(const Setting& s, u32 k, u32 h) const {
     const u32 d = s.d[h - kHsMin];

@@ -1,5 +1,6 @@
 // The input settings of one output setting under a list of N31: the k of
-// each q met are found once, and counted by d as without limits.
+// each q met are found once, with the d that divide each, and counted by d
+// as without limits; under an N2_LS bound too, each k tested as k p.
 #include "search/exact/search.h"
 
 #include <algorithm>
@@ -28,10 +29,12 @@ const ExactSearch::ListedK& ExactSearch::ListedFor(u32 q) {
         }
     }
     e.end = static_cast<u32>(listedKs_.size());
+    listedDivisors_.resize(e.end);
     for (u32 i = e.begin; i < e.end; ++i) {
         const u32 k = listedKs_[i];
         for (u32 d = 1; d <= 2 * kHsMax; ++d) {
             if (!IsMultiple(k, d)) continue;
+            listedDivisors_[i] |= u32{1} << d;
             if (e.count[d]++ == 0) e.first[d] = k;
         }
     }
@@ -41,7 +44,7 @@ const ExactSearch::ListedK& ExactSearch::ListedFor(u32 q) {
 }
 
 // N31 listed: the setting's input settings from the k of its q alone.
-void ExactSearch::CountListed(Setting& s, u32 kLo) {
+void ExactSearch::CountListed(Setting& s) {
     const ListedK& e = ListedFor(s.q);
     if (e.begin == e.end) return;
     u32 plans = 0, k0 = std::numeric_limits<u32>::max(), h0 = 0;
@@ -77,19 +80,16 @@ void ExactSearch::CountListed(Setting& s, u32 kLo) {
         s.h0 = static_cast<std::uint8_t>(h0);
         return;
     }
-    LsWindow w;
-    if (!lsListed) {
-        w = LsWindow(s.p, kLo, s.kMax, limits_.N2_LS.lo, limits_.N2_LS.hi);
-        if (w.Empty()) return;
-    }
-    // Under an N2_LS bound, once none is left at h, the lower h have none
-    // either and keep d = 0.
+    // Under an N2_LS bound: N2_LS = k p / h lies within lo..hi exactly when
+    // k p does within lo h..hi h, tested on the k themselves, without a
+    // quotient. Once the least k is past the bound at h, the lower h have
+    // none either and keep d = 0.
+    const u64 lo = limits_.N2_LS.lo, hi = limits_.N2_LS.hi, p = s.p;
+    const u64 leastKp = u64{ks[e.begin]} * p, mostKp = u64{ks[e.end - 1]} * p;
+    if (!lsListed && (leastKp > hi * kHsMax || mostKp < lo * kHsMin)) return;
+    const u32* divisors = listedDivisors_.data();
     auto one = [&]<u32 h>() {
-        u64 to = s.kMax;
-        if (!lsListed) {
-            to = w.Top(h);
-            if (to < kLo) return false;
-        }
+        if (!lsListed && leastKp > hi * h) return false;
         const u32 d = (hsAllowed_ >> h) & 1 ? kSmall.d[h][s.p % (2 * h)] : 0;
         s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
         if (d == 0) return true;
@@ -100,13 +100,24 @@ void ExactSearch::CountListed(Setting& s, u32 kLo) {
             }
             return true;
         }
-        const u64 from = w.Bottom(h);
-        if (from <= kLo && to >= s.kMax) {
+        if (leastKp >= lo * h && mostKp <= hi * h) {
             all(d, h);
             return true;
         }
-        for (u32 i = e.begin; i < e.end && ks[i] <= to; ++i) {
-            if (ks[i] >= from && IsMultiple(ks[i], d)) take(ks[i], h);
+        // The k within the bound that d divides, the least of them first
+        // (the k ascend), without a branch on each.
+        u32 n = 0, least = std::numeric_limits<u32>::max();
+        for (u32 i = e.begin; i < e.end; ++i) {
+            const u64 kp = u64{ks[i]} * p;
+            if (kp > hi * h) break;
+            const u32 hit = static_cast<u32>(kp >= lo * h) & (divisors[i] >> d);
+            n += hit;
+            least = std::min(least, hit != 0 ? ks[i] : std::numeric_limits<u32>::max());
+        }
+        plans += n;
+        if (least < k0) {
+            k0 = least;
+            h0 = h;
         }
         return true;
     };

@@ -48,33 +48,6 @@ struct Setting {
     std::uint8_t d[kHsCount] = {};      // d_h for h = 4..11
 };
 
-// The k of one setting whose N2_LS = k p / h lies within lo..hi, by h: from
-// max(kLo, ceil(lo h / p)) to min(kMax, floor(hi h / p)), each quotient one
-// multiplication by a fixed-point ratio made once per setting. With
-// hiRatio = ceil(hi 2^32 / p), h hiRatio / 2^32 exceeds hi h / p by less
-// than h / 2^32 < 1 / p (p < 2^24), too little to reach the next whole
-// number, which lies at least 1 / p above; with loRatio = floor(lo 2^32 / p),
-// h loRatio / 2^32 lies below lo h / p by less than that, so not at or
-// below the whole number under it. The bounds are first brought within
-// N2_LS's range (a bound beyond 2^20 binds as 2^20 or 2^20 + 1 would), so
-// the products fit 64 bits.
-struct LsWindow {
-    u64 kLo = 0, kMax = 0, hiRatio = 0, loRatio = 0;
-    LsWindow() = default;
-    LsWindow(u64 p, u64 kLo_, u64 kMax_, u32 lo, u32 hi)
-        : kLo(kLo_),
-          kMax(kMax_),
-          hiRatio(((u64{std::min(hi, kLsMax)} << 32) + p - 1) / p),
-          loRatio((u64{std::min(lo, kLsMax + 1)} << 32) / p) {}
-    // min(kMax, floor(hi h / p)): it falls with h, and once it is below kLo
-    // no lower h has any k either.
-    u64 Top(u32 h) const { return std::min(kMax, (h * hiRatio) >> 32); }
-    // max(kLo, ceil(lo h / p)), at most kMax + 1.
-    u64 Bottom(u32 h) const { return std::clamp((h * loRatio + 0xffffffff) >> 32, kLo, kMax + 1); }
-    // None at any h.
-    bool Empty() const { return Top(kHsMax) < kLo || Bottom(kHsMin) > kMax; }
-};
-
 class ExactSearch {
 public:
     ExactSearch(const Rational& F1, const Rational& F2, const Rational& FIN, const PlanLimits& limits);
@@ -117,7 +90,7 @@ private:
     };
     const ListedK& ListedFor(u32 q);
     const ListedK& Listed(u32 q) const { return listed_[listedIndex_[q] - 1]; }
-    [[gnu::noinline]] void CountListed(Setting& s, u32 kLo);  // kLo = ceil(NLo / q)
+    [[gnu::noinline]] void CountListed(Setting& s);
 
     void Count(Setting& s, u64 c1, u64 v1);
     // Where the limits list N31 or bound N2_LS, which the arithmetic above
@@ -139,6 +112,7 @@ private:
     std::vector<u32> listedIndex_;  // by q: 1 + its place in listed_, 0 before it is made
     std::vector<ListedK> listed_;
     std::vector<u32> listedKs_;
+    std::vector<u32> listedDivisors_;  // by listedKs_: bit d set where d divides that k
 };
 
 }  // namespace search::exact
