@@ -6,7 +6,7 @@
 // middle), then NC1_LS and NC2_LS lowest (plans of the nearest search that
 // share all of the above). The exact plans all have error zero, and the
 // exact search ranks them by a packed key that encodes this same order
-// (exact_search.cpp); its tests check the two against each other.
+// (exact/exact_search.cpp); its tests check the two against each other.
 #pragma once
 
 #include "search/chip.h"

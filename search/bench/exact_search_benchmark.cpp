@@ -31,7 +31,9 @@ BENCHMARK(BM_CountAndRankOneKilohertz)->Unit(benchmark::kMillisecond);
 // range(0) 0 none (the limits overload), 1 NC1_LS and NC2_LS 2..,
 // 2 N1_HS=11, 3 VCO 5.3..5.5 GHz, 4 N2_LS ..100000 (each k checked),
 // 5 N31 listed, 6 every divider but NC2_LS fixed, 7 N2_LS 50000..200000,
-// 8 N31 listed and N2_LS ..100000, 9 N31 listed, 300 values.
+// 8 N31 listed and N2_LS ..100000, 9 N31 listed, 300 values, 10 N2_LS
+// 1000..200000, 11 N31 listed and N2_LS 1000..200000, 12 N2_LS
+// 100000..100200 (narrow: fewer plans, less time).
 search::PlanLimits OneKilohertzLimits(std::int64_t which) {
     search::PlanLimits l;
     switch (which) {
@@ -61,6 +63,19 @@ search::PlanLimits OneKilohertzLimits(std::int64_t which) {
         case 9:
             for (std::uint32_t n31 = 10; n31 <= 3000; n31 += 10) l.N31.only.push_back(n31);
             break;
+        case 10:
+            l.N2_LS.lo = 1'000;
+            l.N2_LS.hi = 200'000;
+            break;
+        case 11:
+            l.N31.only = {5, 10, 25, 50, 100, 500, 1000, 5000};
+            l.N2_LS.lo = 1'000;
+            l.N2_LS.hi = 200'000;
+            break;
+        case 12:
+            l.N2_LS.lo = 100'000;
+            l.N2_LS.hi = 100'200;
+            break;
         default: break;
     }
     return l;
@@ -72,7 +87,7 @@ void BM_CountAndRankOneKilohertzLimited(benchmark::State& state) {
         benchmark::DoNotOptimize(result);
     }
 }
-BENCHMARK(BM_CountAndRankOneKilohertzLimited)->ArgName("limits")->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CountAndRankOneKilohertzLimited)->ArgName("limits")->DenseRange(0, 12)->Unit(benchmark::kMillisecond);
 
 // The same, listing every output setting that has an input setting.
 void BM_EveryOutputSettingOneKilohertz(benchmark::State& state) {

@@ -124,6 +124,13 @@ std::vector<LimitCase> ChipLimitSets() {
         l.N2_LS = AtMost(40'950);
         l.N2_HS = Between(5, 9);
     });
+    // Bounds beyond N2_LS's range, which the count brings within it first.
+    add("N2_LS from 2^20, up to 4e9", [](PlanLimits& l) { l.N2_LS = Between(1u << 20, 4'000'000'000u); });
+    add("nothing: N2_LS from 4e9", [](PlanLimits& l) { l.N2_LS = AtLeast(4'000'000'000u); });
+    add("N31 listed, N2_LS 20000..3000000", [](PlanLimits& l) {
+        l.N31 = Only({1, 2, 5, 8, 10, 20, 50, 125, 250, 1000});
+        l.N2_LS = Between(20'000, 3'000'000);
+    });
     return sets;
 }
 
