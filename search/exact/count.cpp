@@ -70,12 +70,8 @@ void ExactSearch::Count(Setting& s, u64 c1, u64 v1) {
             h0 = h;
         }
     };
-    [&]<u32... I>(std::integer_sequence<u32, I...>) {
-        (one.template operator()<kHsMax - I>(), ...);
-    }(std::make_integer_sequence<u32, kHsCount>{});
-    s.plans = plans;
-    s.k0 = k0;
-    s.h0 = static_cast<std::uint8_t>(h0);
+    ForEachHsDown(one);
+    s.Counted(plans, k0, h0);
 }
 
 bool ExactSearch::Advance(const Setting& s, u32& k, u32& h) const {

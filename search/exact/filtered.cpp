@@ -95,12 +95,8 @@ void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
                 h0 = h;
             }
         };
-        [&]<u32... I>(std::integer_sequence<u32, I...>) {
-            (one.template operator()<kHsMax - I>(), ...);
-        }(std::make_integer_sequence<u32, kHsCount>{});
-        s.plans = plans;
-        s.k0 = k0;
-        s.h0 = static_cast<std::uint8_t>(h0);
+        ForEachHsDown(one);
+        s.Counted(plans, k0, h0);
         return;
     }
     // N2_LS listed (N31 listed is CountListed's): the k one after the other.
@@ -115,9 +111,7 @@ void ExactSearch::CountFiltered(Setting& s, u64 kLo) const {
         }
         for (u32 k = first; k != 0; k = NextFiltered(s, h, k + 1)) ++plans;
     }
-    s.plans = plans;
-    s.k0 = k0;
-    s.h0 = static_cast<std::uint8_t>(h0);
+    s.Counted(plans, k0, h0);
 }
 
 }  // namespace search::exact

@@ -72,12 +72,8 @@ void ExactSearch::CountListed(Setting& s) {
             s.d[h - kHsMin] = static_cast<std::uint8_t>(d);
             all(d, h);
         };
-        [&]<u32... I>(std::integer_sequence<u32, I...>) {
-            (free.template operator()<kHsMax - I>(), ...);
-        }(std::make_integer_sequence<u32, kHsCount>{});
-        s.plans = plans;
-        s.k0 = k0;
-        s.h0 = static_cast<std::uint8_t>(h0);
+        ForEachHsDown(free);
+        s.Counted(plans, k0, h0);
         return;
     }
     // Under an N2_LS bound: N2_LS = k p / h lies within lo..hi exactly when
@@ -121,12 +117,8 @@ void ExactSearch::CountListed(Setting& s) {
         }
         return true;
     };
-    [&]<u32... I>(std::integer_sequence<u32, I...>) {
-        (one.template operator()<kHsMax - I>() && ...);
-    }(std::make_integer_sequence<u32, kHsCount>{});
-    s.plans = plans;
-    s.k0 = k0;
-    s.h0 = static_cast<std::uint8_t>(h0);
+    ForEachHsDownWhile(one);
+    s.Counted(plans, k0, h0);
 }
 
 }  // namespace search::exact

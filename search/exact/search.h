@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "search/chip.h"
@@ -46,7 +47,30 @@ struct Setting {
     std::uint8_t n1 = 0;
     std::uint8_t upper = 0;             // the upper VCO of a two-setting class
     std::uint8_t d[kHsCount] = {};      // d_h for h = 4..11
+
+    // What a count found: the plans, and the best of them (k0, h0).
+    void Counted(u32 count, u32 k, u32 h) {
+        plans = count;
+        k0 = k;
+        h0 = static_cast<std::uint8_t>(h);
+    }
 };
+
+// f.template operator()<h>() for every N2_HS from the highest down,
+// unrolled, so that each h is a constant where f divides by it.
+template <class F>
+inline void ForEachHsDown(F&& f) {
+    [&]<u32... I>(std::integer_sequence<u32, I...>) {
+        (f.template operator()<kHsMax - I>(), ...);
+    }(std::make_integer_sequence<u32, kHsCount>{});
+}
+// The same while f returns true.
+template <class F>
+inline void ForEachHsDownWhile(F&& f) {
+    [&]<u32... I>(std::integer_sequence<u32, I...>) {
+        (f.template operator()<kHsMax - I>() && ...);
+    }(std::make_integer_sequence<u32, kHsCount>{});
+}
 
 class ExactSearch {
 public:
