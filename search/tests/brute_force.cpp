@@ -227,4 +227,19 @@ SearchRanges Small() {
     return r;
 }
 
+DividerLimit Between(std::uint32_t lo, std::uint32_t hi) {
+    DividerLimit d;
+    d.lo = lo;
+    d.hi = hi;
+    return d;
+}
+DividerLimit AtLeast(std::uint32_t lo) { return Between(lo, std::numeric_limits<std::uint32_t>::max()); }
+DividerLimit AtMost(std::uint32_t hi) { return Between(0, hi); }
+DividerLimit Only(std::vector<std::uint32_t> values) {
+    DividerLimit d;
+    std::sort(values.begin(), values.end());
+    d.only = std::move(values);
+    return d;
+}
+
 }  // namespace search::brute

@@ -90,4 +90,10 @@ std::vector<Ranked> BruteForce(const Rational& F1, const Rational& F2, const Rat
 // somewhere: N31 both by f3 and by its limit.
 SearchRanges Small();
 
+// Limits on one divider, as the tests write them: lo..hi, lo.., ..hi, or a list.
+DividerLimit Between(std::uint32_t lo, std::uint32_t hi);
+DividerLimit AtLeast(std::uint32_t lo);
+DividerLimit AtMost(std::uint32_t hi);
+DividerLimit Only(std::vector<std::uint32_t> values);
+
 }  // namespace search::brute

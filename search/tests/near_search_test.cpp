@@ -494,39 +494,28 @@ TEST(NearestPlans, LongInputsAgreeWithEveryPlanEnumerated) {
 // Limits on the dividers and bands for f3 and the VCO: the search keeps
 // to the plans that meet them all, ranked as ever, in both arithmetics.
 TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
-    auto only = [](std::vector<std::uint32_t> values) {
-        DividerLimit d;
-        d.only = std::move(values);
-        return d;
-    };
-    auto between = [](std::uint32_t lo, std::uint32_t hi) {
-        DividerLimit d;
-        d.lo = lo;
-        d.hi = hi;
-        return d;
-    };
     std::vector<std::pair<std::string, PlanLimits>> limitSets;
     {
         PlanLimits l;
-        l.N1_HS = only({5, 9});
+        l.N1_HS = Only({5, 9});
         limitSets.emplace_back("N1_HS 5 or 9", l);
     }
     {
         PlanLimits l;
-        l.NC1_LS = between(4, 10);
-        l.NC2_LS = only({1, 6, 16});
+        l.NC1_LS = Between(4, 10);
+        l.NC2_LS = Only({1, 6, 16});
         limitSets.emplace_back("NC1_LS 4..10, NC2_LS 1, 6 or 16", l);
     }
     {
         PlanLimits l;
-        l.N31 = between(30, 35);
-        l.N2_HS = only({4, 7});
+        l.N31 = Between(30, 35);
+        l.N2_HS = Only({4, 7});
         limitSets.emplace_back("N31 30..35, N2_HS 4 or 7", l);
     }
     {
         PlanLimits l;
-        l.N2_LS = between(10, 40);
-        l.N31 = only({5, 9, 12, 36, 38, 40});
+        l.N2_LS = Between(10, 40);
+        l.N31 = Only({5, 9, 12, 36, 38, 40});
         limitSets.emplace_back("N2_LS 10..40, N31 listed", l);
     }
     {
@@ -541,19 +530,19 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
         PlanLimits l;
         l.vcoMin = Rational(5200);
         l.vcoMax = Rational(5210);
-        l.NC1_LS = only({8});
-        l.N1_HS = between(6, 11);
+        l.NC1_LS = Only({8});
+        l.N1_HS = Between(6, 11);
         limitSets.emplace_back("VCO 5200..5210 Hz, NC1_LS 8, N1_HS 6..11", l);
     }
     {
         PlanLimits l;
-        l.NC1_LS = between(2, 6);
-        l.NC2_LS = between(10, 16);  // the walks start outside these and jump in
+        l.NC1_LS = Between(2, 6);
+        l.NC2_LS = Between(10, 16);  // the walks start outside these and jump in
         limitSets.emplace_back("NC1_LS 2..6, NC2_LS 10..16", l);
     }
     {
         PlanLimits l;
-        l.N2_LS = only({2, 4});  // no VCO in the window at all
+        l.N2_LS = Only({2, 4});  // no VCO in the window at all
         limitSets.emplace_back("N2_LS 2 or 4", l);
     }
     // An output divider forced far from where the walks would go: T2 far
@@ -562,29 +551,29 @@ TEST(NearestPlans, WithLimitsAgreeWithEveryAllowedPlanEnumerated) {
     // settings, and both outputs so.
     {
         PlanLimits l;
-        l.NC2_LS = only({16});
+        l.NC2_LS = Only({16});
         limitSets.emplace_back("NC2_LS 16", l);
     }
     {
         PlanLimits l;
-        l.NC2_LS = only({1});
+        l.NC2_LS = Only({1});
         limitSets.emplace_back("NC2_LS 1", l);
     }
     {
         PlanLimits l;
-        l.NC2_LS = between(12, 16);
+        l.NC2_LS = Between(12, 16);
         limitSets.emplace_back("NC2_LS 12..16", l);
     }
     {
         PlanLimits l;
-        l.NC1_LS = only({16});
-        l.N2_LS = between(40, 44);
+        l.NC1_LS = Only({16});
+        l.N2_LS = Between(40, 44);
         limitSets.emplace_back("NC1_LS 16, N2_LS 40..44", l);
     }
     {
         PlanLimits l;
-        l.NC1_LS = only({1});
-        l.NC2_LS = only({16});
+        l.NC1_LS = Only({1});
+        l.NC2_LS = Only({16});
         limitSets.emplace_back("NC1_LS 1, NC2_LS 16", l);
     }
     struct Case {
@@ -634,16 +623,10 @@ TEST(NearestPlans, WithOutput2LimitedAtAnEdgeAgreeWithEveryAllowedPlanEnumerated
     SearchRanges fine = Small();
     fine.NcLsMax = 128;
     fine.HsMax = 5;
-    auto between = [](std::uint32_t lo, std::uint32_t hi) {
-        DividerLimit d;
-        d.lo = lo;
-        d.hi = hi;
-        return d;
-    };
     std::vector<std::pair<std::string, PlanLimits>> limitSets;
     for (const auto& [lo, hi] : {std::pair{16u, 18u}, {20u, 22u}, {14u, 16u}, {20u, 24u}}) {
         PlanLimits l;
-        l.NC2_LS = between(lo, hi);
+        l.NC2_LS = Between(lo, hi);
         limitSets.emplace_back("NC2_LS " + std::to_string(lo) + ".." + std::to_string(hi), l);
     }
     const struct {

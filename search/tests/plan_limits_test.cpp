@@ -22,21 +22,6 @@ namespace {
 
 using namespace brute;  // the plain enumerations the searches are checked against
 
-DividerLimit Between(std::uint32_t lo, std::uint32_t hi) {
-    DividerLimit d;
-    d.lo = lo;
-    d.hi = hi;
-    return d;
-}
-DividerLimit AtLeast(std::uint32_t lo) { return Between(lo, std::numeric_limits<std::uint32_t>::max()); }
-DividerLimit AtMost(std::uint32_t hi) { return Between(0, hi); }
-DividerLimit Only(std::vector<std::uint32_t> values) {
-    DividerLimit d;
-    std::sort(values.begin(), values.end());
-    d.only = values;
-    return d;
-}
-
 struct LimitCase {
     const char* what;
     PlanLimits limits;
