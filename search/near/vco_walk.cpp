@@ -129,7 +129,7 @@ bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
     // the one to take out is gcd(D1, b1), at least b1 / nHi when q0 <= nHi.
     if (tieB1_ > static_cast<u64>(nHi_) * d1_) return false;
     const u64 g = std::gcd(d1_, tieB1_ % d1_);
-    const u64 p0 = tieA1_ * (d1_ / g), q0 = tieB1_ / g;  // p0 below 2^46
+    const u64 p0 = tieA1_ * (d1_ / g), q0 = tieB1_ / g;  // p0 below 2^48
     if (q0 > static_cast<u64>(nHi_)) return false;
     if (static_cast<long double>(p0) >= 1.5L * wMaxL_ * static_cast<long double>(q0)) return false;
     const u64 n31 = (static_cast<u64>(nLo_) + q0 - 1) / q0 * q0;  // the least N31 at x0
