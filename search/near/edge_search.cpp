@@ -303,10 +303,17 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
         }
         return 0;
     };
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+    // Only the N31 of N31Spans: from any other, each N2_LS left puts the
+    // VCO outside the window (N2_LS below the least allowed, or above
+    // N2LsMax, where it is dropped here, or else past the far edge, where
+    // the test at the end drops it, and it is never the best of those
+    // inside), so the best and the answer are the same.
+    const N31Spans spans = SpansOfN31();
+    for (i64 n31 = spans.first; n31 <= spans.last; ++n31) {
         if (limits_ != nullptr && !limits_->N31.Allows(static_cast<std::uint32_t>(n31))) continue;
         const Integer t = Num(w) * Integer(static_cast<u64>(n31));
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            if (!spans.Within(n31, h)) continue;
             if (limits_ != nullptr && !limits_->N2_HS.Allows(h)) continue;
             const Integer den = Den(w) * Integer(u64{h});
             Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);

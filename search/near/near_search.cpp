@@ -69,7 +69,10 @@
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
-//     below the worst kept plan, all later ones do too.
+//     below the worst kept plan, all later ones do too. Under limits the
+//     ranges are those the bounds of the limits leave (N31, N2_HS and
+//     N2_LS from lo to hi): a VCO with no setting within them has no plan,
+//     and every walk passes it as one without a setting (HasSetting).
 //  6. When N31 has few values, all above half the largest (a reference
 //     above 1,046.5 GHz; not one of a few kHz, where the largest is below
 //     16 and nearly every fraction has one), most Farey fractions have no
@@ -247,6 +250,15 @@ bool NearSearch<A>::Prepare() {
         nLo_ = std::max(nLo_, lo);
         nHi_ = std::min(nHi_, hi);
         if (nLo_ > nHi_) return false;
+        // Only the N31 that can have an N2_HS and an N2_LS the limits
+        // leave with the VCO in the window (N31Spans): under a bound
+        // from below on N2_LS, often a few thousand next to the top,
+        // which the Farey walk's order, the run skip and step 6 then
+        // see. No other N31 has a plan.
+        const N31Spans spans = SpansOfN31();
+        nLo_ = std::max(nLo_, spans.first);
+        nHi_ = std::min(nHi_, spans.last);
+        if (nLo_ > nHi_) return false;
     }
     // The Farey walk's numerators stay below VCOmax / f3min; keep its
     // products well inside 64 bits.
@@ -269,6 +281,16 @@ bool NearSearch<A>::Prepare() {
         if (nc1Lo_ > nc1Hi_ || nc2Lo_ > nc2Hi_) return false;
     }
     split_ = SplitRanges{nLo_, nHi_, r_.HsMin, r_.HsMax, r_.N2LsMax};
+    if (limits_ != nullptr) {
+        // The bounds the limits set on N2_HS and N2_LS narrow the split
+        // (N31's are in nLo_, nHi_ already, N2_LS's top in N2LsMax): a
+        // VCO whose settings all lie outside them has no plan, and the
+        // walks pass it as one without a setting (step 5).
+        const DividerLimit &hs = limits_->N2_HS, &ls = limits_->N2_LS;
+        split_.hsMin = std::max(split_.hsMin, hs.Least());
+        split_.hsMax = std::min(split_.hsMax, hs.Most());
+        split_.n2LsMin = std::max(split_.n2LsMin, ls.Least());
+    }
     run_ = RunRule{nLo_, nHi_, r_.HsMin, r_.HsMax};
     // Step 6 where the Farey walk would pass many fractions without an
     // input setting; with only a few N31 (a reference of a few kHz) the
@@ -406,12 +428,9 @@ bool NearSearch<A>::FewAllowedSettings() const {
                 if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
             continue;
         }
-        // The N31 outside these have lo > hi in `count` (one to spare
-        // on each side for the rounding of the two quotients).
-        const long double from = std::floor(lsLeast * h / (wMax * (1 + 1e-15L))) - 1;
-        const long double to = std::ceil(lsMost * h / (wMin * (1 - 1e-15L))) + 1;
-        const i64 first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
-        const i64 last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
+        // The N31 outside these have lo > hi in `count`.
+        i64 first = 0, last = -1;
+        N31Span(wMin, wMax, h, lsLeast, lsMost, first, last);
         for (i64 n31 = first; n31 <= last; ++n31)
             if (!count(n31)) return false;
     }
