@@ -48,8 +48,10 @@
 //     to the list, so every one within E is taken.)
 //  4. The VCO: every VCO a plan can have is FIN x M / N31 with M = N2_HS x
 //     N2_LS. As a reduced fraction p/q of FIN its denominator divides N31,
-//     so q <= N31max (the largest N31 with f3 in range), and p/q belongs to
-//     the Farey sequence of that order. The search finds the two neighbours
+//     so q <= N31max (the largest N31 with f3 in range; under limits, the
+//     largest they allow that can have an N2_HS and an N2_LS they leave
+//     with the VCO in the window, N31Spans, and N31 from the least such),
+//     and p/q belongs to the Farey sequence of that order. The search finds the two neighbours
 //     of that sequence around V* (clamped into the window) and walks the
 //     sequence down and up from there, one neighbour at a time (none is
 //     skipped), each side until it leaves the window or g exceeds E; g is
@@ -290,6 +292,7 @@ bool NearSearch<A>::Prepare() {
         split_.hsMin = std::max(split_.hsMin, hs.Least());
         split_.hsMax = std::min(split_.hsMax, hs.Most());
         split_.n2LsMin = std::max(split_.n2LsMin, ls.Least());
+        if (split_.hsMin > split_.hsMax || split_.n2LsMin > split_.n2LsMax) return false;  // no setting at all
     }
     run_ = RunRule{nLo_, nHi_, r_.HsMin, r_.HsMax};
     // Step 6 where the Farey walk would pass many fractions without an

@@ -411,8 +411,12 @@ private:
                  i64& last) const {
         const long double from = std::floor(lsLeast * static_cast<long double>(h) / (wMax * (1 + 1e-15L))) - 1;
         const long double to = std::ceil(lsMost * static_cast<long double>(h) / (wMin * (1 - 1e-15L))) + 1;
-        first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
-        last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
+        first = !(from > static_cast<long double>(nLo_)) ? nLo_
+                : from > static_cast<long double>(nHi_)  ? nHi_ + 1
+                                                         : static_cast<i64>(from);
+        last = !(to < static_cast<long double>(nHi_)) ? nHi_
+               : to < static_cast<long double>(nLo_)  ? nLo_ - 1
+                                                      : static_cast<i64>(to);
     }
     // The same for every N2_HS the limits allow (an empty span for the
     // others), over the window of the moment and the N2_LS the range and
