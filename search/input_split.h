@@ -74,7 +74,7 @@ inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r
         // from there the least multiple of the step: the least N2_LS of
         // this N2_HS at or above n2LsMin.
         const auto step = static_cast<std::int64_t>(InputStep(h, static_cast<std::uint64_t>(p)));
-        const std::int64_t jl = (std::int64_t{r.n2LsMin} * h + p - 1) / p;
+        const std::int64_t jl = r.n2LsMin > 2 ? (std::int64_t{r.n2LsMin} * h + p - 1) / p : j0;
         const std::int64_t j = (std::max(j0, jl) + step - 1) / step * step;
         if (j * q > r.nHi) continue;
         const std::int64_t l = j * p / h;
@@ -90,7 +90,7 @@ template <class Take>
 inline bool ForEachInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r, Take&& take) {
     // N2_LS = j p / N2_HS from n2LsMin needs j >= n2LsMin hsMin / p: the
     // j below give every N2_HS a smaller one.
-    const std::int64_t jl = (std::int64_t{r.n2LsMin} * r.hsMin + p - 1) / p;
+    const std::int64_t jl = r.n2LsMin > 2 ? (std::int64_t{r.n2LsMin} * r.hsMin + p - 1) / p : 1;
     for (std::int64_t j = std::max((r.nLo + q - 1) / q, jl); j * q <= r.nHi; ++j) {
         const std::int64_t m = j * p;  // N2_HS x N2_LS
         for (std::uint32_t h = r.hsMax; h >= r.hsMin; --h) {

@@ -243,8 +243,8 @@ bool NearSearch<A>::Prepare() {
     }
     const N31Range n31 = N31Within(FIN_, r_.f3Min, r_.f3Max, r_.N31Max);
     if (n31.Empty()) return false;
-    nLo_ = n31.lo;
-    nHi_ = n31.hi;
+    nLo_ = nLimitedLo_ = n31.lo;
+    nHi_ = nLimitedHi_ = n31.hi;
     if (limits_ != nullptr) {
         const DividerLimit& l = limits_->N31;
         const i64 lo = l.only.empty() ? l.lo : std::max(l.lo, l.only.front());
@@ -258,6 +258,8 @@ bool NearSearch<A>::Prepare() {
         // which the Farey walk's order, the run skip and step 6 then
         // see. No other N31 has a plan.
         const N31Spans spans = SpansOfN31();
+        nLimitedLo_ = nLo_;
+        nLimitedHi_ = nHi_;
         nLo_ = std::max(nLo_, spans.first);
         nHi_ = std::min(nHi_, spans.last);
         if (nLo_ > nHi_) return false;
@@ -283,6 +285,7 @@ bool NearSearch<A>::Prepare() {
         if (nc1Lo_ > nc1Hi_ || nc2Lo_ > nc2Hi_) return false;
     }
     split_ = SplitRanges{nLo_, nHi_, r_.HsMin, r_.HsMax, r_.N2LsMax};
+    splitChip_ = split_;
     if (limits_ != nullptr) {
         // The bounds the limits set on N2_HS and N2_LS narrow the split
         // (N31's are in nLo_, nHi_ already, N2_LS's top in N2LsMax): a

@@ -342,6 +342,10 @@ private:
     void Load(Cursor& c);
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
+    // The same over the N2_HS and N2_LS of the chip's ranges alone, for the
+    // walk to the edges of the window (FindEdgeVco): where the limits leave
+    // few settings, that walk would mostly give up before it met one.
+    bool HasChipSetting(i64 p, i64 q) const { return HasInputSetting(p, q, splitChip_); }
     // The user's limits on single dividers (the bands narrow the ranges in
     // Prepare): every plan kept meets them.
     bool InputAllowed(std::uint32_t n31, std::uint32_t h, std::uint32_t l) const {
@@ -388,6 +392,8 @@ private:
     std::uint32_t ncTop_ = 0;  // the largest NC index
     i64 nc1Lo_ = 0, nc1Hi_ = 0, nc2Lo_ = 0, nc2Hi_ = 0;  // the NC indices the limits allow (0 to ncTop_ without)
     SplitRanges split_;        // the same ranges, for the split of a VCO
+    i64 nLimitedLo_ = 1, nLimitedHi_ = 0;  // the N31 range before N31Spans narrow it (FindEdgeVco)
+    SplitRanges splitChip_;    // the same before the limits on N2_HS and N2_LS narrow it
     RunRule run_;              // and for the run skip
     Rational vMinOverFin_, vMaxOverFin_;
     bool doublesUsable_ = false;
