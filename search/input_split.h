@@ -8,6 +8,7 @@
 // and the least such j gives the least N2_LS.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <numeric>
 #include <type_traits>
@@ -19,11 +20,12 @@ namespace search {
 inline constexpr std::uint64_t InputStep(std::uint64_t h, std::uint64_t p) { return 2 * h / std::gcd(2 * h, p); }
 
 // The ranges one split keeps to: N31 from nLo to nHi, N2_HS from hsMin to
-// hsMax, N2_LS even from 2 to n2LsMax.
+// hsMax, N2_LS even from n2LsMin (at least 2) to n2LsMax.
 struct SplitRanges {
     std::int64_t nLo = 1, nHi = 1;
     std::uint32_t hsMin = 4, hsMax = 11;
     std::uint32_t n2LsMax = 2;
+    std::uint32_t n2LsMin = 2;
 };
 
 // True when the VCO FIN x p/q (p, q > 0, in lowest terms) has an input
@@ -48,7 +50,8 @@ inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r
                 // multiplication.
                 auto fits = [&](auto hc) {
                     constexpr std::uint32_t h = decltype(hc)::value;
-                    return h >= r.hsMin && h <= r.hsMax && half % h == 0 && 2 * (half / h) <= r.n2LsMax && half >= h;
+                    return h >= r.hsMin && h <= r.hsMax && half % h == 0 && 2 * (half / h) <= r.n2LsMax &&
+                           2 * (half / h) >= r.n2LsMin;
                 };
                 if (fits(std::integral_constant<std::uint32_t, 4>{}) || fits(std::integral_constant<std::uint32_t, 5>{}) ||
                     fits(std::integral_constant<std::uint32_t, 6>{}) || fits(std::integral_constant<std::uint32_t, 7>{}) ||
@@ -61,17 +64,21 @@ inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r
             for (std::uint32_t h = r.hsMax; h >= r.hsMin && h > 0; --h) {
                 if (half % h != 0) continue;
                 const std::int64_t l = m / h;
-                if (l >= 2 && l <= r.n2LsMax) return true;
+                if (l >= r.n2LsMin && l <= r.n2LsMax) return true;
             }
         }
         if (!wide) return false;
     }
     for (std::uint32_t h = r.hsMin; h <= r.hsMax; ++h) {
+        // The least j that gives N2_LS = j p / h of n2LsMin at least, and
+        // from there the least multiple of the step: the least N2_LS of
+        // this N2_HS at or above n2LsMin.
         const auto step = static_cast<std::int64_t>(InputStep(h, static_cast<std::uint64_t>(p)));
-        const std::int64_t j = (j0 + step - 1) / step * step;
+        const std::int64_t jl = r.n2LsMin > 2 ? (std::int64_t{r.n2LsMin} * h + p - 1) / p : j0;
+        const std::int64_t j = (std::max(j0, jl) + step - 1) / step * step;
         if (j * q > r.nHi) continue;
         const std::int64_t l = j * p / h;
-        if (l >= 2 && l <= r.n2LsMax) return true;
+        if (l >= r.n2LsMin && l <= r.n2LsMax) return true;
     }
     return false;
 }
@@ -81,12 +88,15 @@ inline bool HasInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r
 // returns false. False when it did.
 template <class Take>
 inline bool ForEachInputSetting(std::int64_t p, std::int64_t q, const SplitRanges& r, Take&& take) {
-    for (std::int64_t j = (r.nLo + q - 1) / q; j * q <= r.nHi; ++j) {
+    // N2_LS = j p / N2_HS from n2LsMin needs j >= n2LsMin hsMin / p: the
+    // j below give every N2_HS a smaller one.
+    const std::int64_t jl = r.n2LsMin > 2 ? (std::int64_t{r.n2LsMin} * r.hsMin + p - 1) / p : 1;
+    for (std::int64_t j = std::max((r.nLo + q - 1) / q, jl); j * q <= r.nHi; ++j) {
         const std::int64_t m = j * p;  // N2_HS x N2_LS
         for (std::uint32_t h = r.hsMax; h >= r.hsMin; --h) {
             if (m % h != 0) continue;
             const std::int64_t l = m / h;
-            if (l > r.n2LsMax || !IsFeedbackLs(static_cast<std::uint32_t>(l), r.n2LsMax)) continue;
+            if (l > r.n2LsMax || l < r.n2LsMin || !IsFeedbackLs(static_cast<std::uint32_t>(l), r.n2LsMax)) continue;
             if (!take(static_cast<std::uint32_t>(j * q), h, static_cast<std::uint32_t>(l))) return false;
         }
     }

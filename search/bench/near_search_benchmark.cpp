@@ -236,7 +236,9 @@ search::DividerLimit Only(std::initializer_list<std::uint32_t> values) {
     return d;
 }
 
-enum class Limits { None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2, Nc2Far, Nc2Band, N2LsAndNc1 };
+enum class Limits {
+    None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2, Nc2Far, Nc2Band, N2LsAndNc1, N2LsHighNc1, N2LsFixed
+};
 
 search::PlanLimits LimitsOf(Limits which) {
     search::PlanLimits l;
@@ -271,6 +273,17 @@ search::PlanLimits LimitsOf(Limits which) {
             l.N2_LS.hi = 91'426;
             l.NC1_LS = Only({663'716});
             break;
+        // A bound from below on N2_LS, or a fixed one: only N31 next to
+        // the top can have a plan (each once seconds or more).
+        case Limits::N2LsHighNc1:  // N2_LS=683012..757648 NC1_LS=..908
+            l.N2_LS.lo = 683'012;
+            l.N2_LS.hi = 757'648;
+            l.NC1_LS.hi = 908;
+            break;
+        case Limits::N2LsFixed:  // N2_LS=161300
+            l.N2_LS.lo = 161'300;
+            l.N2_LS.hi = 161'300;
+            break;
     }
     return l;
 }
@@ -287,7 +300,8 @@ void NearestWithin(benchmark::State& state, const char* F1, const char* F2, cons
 // range(0): 0 none, 1 NC1_LS and NC2_LS 2.., 2 N1_HS=11, 3 VCO 5.3..5.5 GHz,
 // 4 N2_HS 4..8 and N2_LS ..100000, 5 every divider but NC2_LS (10 MHz only),
 // 6 NC2_LS=996096, 7 NC2_LS=385464..585464, 8 N2_LS=91406..91426 and
-// NC1_LS=663716 (6 to 8 each with the pair it was found on).
+// NC1_LS=663716, 9 N2_LS=683012..757648 and NC1_LS=..908, 10 N2_LS=161300
+// (6 to 10 each with the pair it was found on).
 #define LIMITED(name, F1, F2, FIN, ...)                                                          \
     void BM_Limited_##name(benchmark::State& state) { NearestWithin(state, F1, F2, FIN); }      \
     BENCHMARK(BM_Limited_##name)->ArgName("limits")->Args({0})->Args({1})->Args({2})->Args({3}) \
@@ -296,13 +310,13 @@ void NearestWithin(benchmark::State& state, const char* F1, const char* F2, cons
 LIMITED(500Hz_416_666666666667Hz_1046528GHz, "500Hz", "416.666666666667Hz", "1046528000000Hz", );
 LIMITED(500Hz_423_076923076923Hz_10MHz, "500Hz", "423.076923076923Hz", "10MHz", ->Args({5}));
 LIMITED(10MHz_131_3252274191307935195047Hz_17026842843Hz, "10MHz", "131.3252274191307935195047Hz",
-        "17026842843Hz", );
+        "17026842843Hz", ->Args({10}));
 LIMITED(1000Hz_1000_0001Hz_1046_6GHz, "1000Hz", "1000.0001Hz", "1046600000000Hz", );
 LIMITED(450Hz_190MHz_1085749510Hz, "450Hz", "190000000Hz", "1085749510Hz", );
 LIMITED(1000Hz_428_571428571429Hz_10MHz, "1000Hz", "428.571428571429Hz", "10MHz", ->Args({5}));
 LIMITED(10MHz_100MHz_10MHz, "10MHz", "100MHz", "10MHz", ->Args({5}));
 LIMITED(10MHz_125MHz_10MHz, "10MHz", "125MHz", "10MHz", ->Args({5})->Args({6}));
 LIMITED(622_08Hz_155_52MHz_19_44MHz, "622.08Hz", "155.52MHz", "19.44MHz", ->Args({7}));
-LIMITED(156_25MHz_100MHz_114_285MHz, "156.25MHz", "100MHz", "114.285MHz", ->Args({8}));
+LIMITED(156_25MHz_100MHz_114_285MHz, "156.25MHz", "100MHz", "114.285MHz", ->Args({8})->Args({9}));
 
 }  // namespace

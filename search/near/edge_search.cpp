@@ -303,10 +303,17 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
         }
         return 0;
     };
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+    // Only the N31 of N31Spans: from any other, each N2_LS left puts the
+    // VCO outside the window (N2_LS below the least allowed, or above
+    // N2LsMax, where it is dropped here, or else past the far edge, where
+    // the test at the end drops it, and it is never the best of those
+    // inside), so the best and the answer are the same.
+    const N31Spans spans = SpansOfN31();
+    for (i64 n31 = spans.first; n31 <= spans.last; ++n31) {
         if (limits_ != nullptr && !limits_->N31.Allows(static_cast<std::uint32_t>(n31))) continue;
         const Integer t = Num(w) * Integer(static_cast<u64>(n31));
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            if (!spans.Within(n31, h)) continue;
             if (limits_ != nullptr && !limits_->N2_HS.Allows(h)) continue;
             const Integer den = Den(w) * Integer(u64{h});
             Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
@@ -344,7 +351,14 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
 // run skip, until a fraction with a setting; false when it takes long.
 template <class A>
 bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
-    if (nHi_ - nLo_ < 4096 || scanN31_) return ScanEdgeVco(below, vco);
+    // Which of the two is for speed only. The scan costs exact divisions
+    // for each N31 of the range; the walk, over settings the limits may
+    // all refuse, can give the window's chip edges where the scan gives
+    // those of the allowed settings. So the scan where the range is
+    // short, and where N31Spans raised its lower end (a bound from below
+    // on N2_LS, only N31 next to the top left) even when it was long.
+    const bool raised = nLo_ > nLimitedLo_;
+    if ((raised ? nHi_ - nLo_ : nLimitedHi_ - nLimitedLo_) < 4096 || scanN31_) return ScanEdgeVco(below, vco);
     constexpr int kSteps = 1 << 17;
     const Rational edge = (below ? r_.vcoMin : r_.vcoMax) / FIN_;
     const Rational far = (below ? r_.vcoMax : r_.vcoMin) / FIN_;
@@ -359,7 +373,7 @@ bool NearSearch<A>::FindEdgeVco(bool below, Rational& vco) const {
         if (s.p <= 0) return false;
         const Rational x(s.p, s.q);  // reduced: a Farey fraction
         if (below ? x > far : x < far) return false;
-        if (HasSetting(s.p, s.q)) {
+        if (HasChipSetting(s.p, s.q)) {
             vco = FIN_ * x;
             return true;
         }

@@ -48,8 +48,10 @@
 //     to the list, so every one within E is taken.)
 //  4. The VCO: every VCO a plan can have is FIN x M / N31 with M = N2_HS x
 //     N2_LS. As a reduced fraction p/q of FIN its denominator divides N31,
-//     so q <= N31max (the largest N31 with f3 in range), and p/q belongs to
-//     the Farey sequence of that order. The search finds the two neighbours
+//     so q <= N31max (the largest N31 with f3 in range; under limits, the
+//     largest they allow that can have an N2_HS and an N2_LS they leave
+//     with the VCO in the window, N31Spans, and N31 from the least such),
+//     and p/q belongs to the Farey sequence of that order. The search finds the two neighbours
 //     of that sequence around V* (clamped into the window) and walks the
 //     sequence down and up from there, one neighbour at a time (none is
 //     skipped), each side until it leaves the window or g exceeds E; g is
@@ -69,7 +71,10 @@
 //  5. The input dividers of a VCO p/q: N31 = j x q for every j with N31 in
 //     range, N2_HS x N2_LS = j x p, split every way the ranges allow. They
 //     are tried in ranking order (N31 up, N2_HS down), and once one ranks
-//     below the worst kept plan, all later ones do too.
+//     below the worst kept plan, all later ones do too. Under limits the
+//     ranges are those the bounds of the limits leave (N31, N2_HS and
+//     N2_LS from lo to hi): a VCO with no setting within them has no plan,
+//     and every walk passes it as one without a setting (HasSetting).
 //  6. When N31 has few values, all above half the largest (a reference
 //     above 1,046.5 GHz; not one of a few kHz, where the largest is below
 //     16 and nearly every fraction has one), most Farey fractions have no
@@ -238,14 +243,25 @@ bool NearSearch<A>::Prepare() {
     }
     const N31Range n31 = N31Within(FIN_, r_.f3Min, r_.f3Max, r_.N31Max);
     if (n31.Empty()) return false;
-    nLo_ = n31.lo;
-    nHi_ = n31.hi;
+    nLo_ = nLimitedLo_ = n31.lo;
+    nHi_ = nLimitedHi_ = n31.hi;
     if (limits_ != nullptr) {
         const DividerLimit& l = limits_->N31;
         const i64 lo = l.only.empty() ? l.lo : std::max(l.lo, l.only.front());
         const i64 hi = l.only.empty() ? l.hi : std::min(l.hi, l.only.back());
         nLo_ = std::max(nLo_, lo);
         nHi_ = std::min(nHi_, hi);
+        if (nLo_ > nHi_) return false;
+        // Only the N31 that can have an N2_HS and an N2_LS the limits
+        // leave with the VCO in the window (N31Spans): under a bound
+        // from below on N2_LS, often a few thousand next to the top,
+        // which the Farey walk's order, the run skip and step 6 then
+        // see. No other N31 has a plan.
+        const N31Spans spans = SpansOfN31();
+        nLimitedLo_ = nLo_;
+        nLimitedHi_ = nHi_;
+        nLo_ = std::max(nLo_, spans.first);
+        nHi_ = std::min(nHi_, spans.last);
         if (nLo_ > nHi_) return false;
     }
     // The Farey walk's numerators stay below VCOmax / f3min; keep its
@@ -269,6 +285,18 @@ bool NearSearch<A>::Prepare() {
         if (nc1Lo_ > nc1Hi_ || nc2Lo_ > nc2Hi_) return false;
     }
     split_ = SplitRanges{nLo_, nHi_, r_.HsMin, r_.HsMax, r_.N2LsMax};
+    splitChip_ = split_;
+    if (limits_ != nullptr) {
+        // The bounds the limits set on N2_HS and N2_LS narrow the split
+        // (N31's are in nLo_, nHi_ already, N2_LS's top in N2LsMax): a
+        // VCO whose settings all lie outside them has no plan, and the
+        // walks pass it as one without a setting (step 5).
+        const DividerLimit &hs = limits_->N2_HS, &ls = limits_->N2_LS;
+        split_.hsMin = std::max(split_.hsMin, hs.Least());
+        split_.hsMax = std::min(split_.hsMax, hs.Most());
+        split_.n2LsMin = std::max(split_.n2LsMin, ls.Least());
+        if (split_.hsMin > split_.hsMax || split_.n2LsMin > split_.n2LsMax) return false;  // no setting at all
+    }
     run_ = RunRule{nLo_, nHi_, r_.HsMin, r_.HsMax};
     // Step 6 where the Farey walk would pass many fractions without an
     // input setting; with only a few N31 (a reference of a few kHz) the
@@ -406,12 +434,9 @@ bool NearSearch<A>::FewAllowedSettings() const {
                 if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
             continue;
         }
-        // The N31 outside these have lo > hi in `count` (one to spare
-        // on each side for the rounding of the two quotients).
-        const long double from = std::floor(lsLeast * h / (wMax * (1 + 1e-15L))) - 1;
-        const long double to = std::ceil(lsMost * h / (wMin * (1 - 1e-15L))) + 1;
-        const i64 first = from > static_cast<long double>(nLo_) ? static_cast<i64>(from) : nLo_;
-        const i64 last = to < static_cast<long double>(nHi_) ? static_cast<i64>(to) : nHi_;
+        // The N31 outside these have lo > hi in `count`.
+        i64 first = 0, last = -1;
+        N31Span(wMin, wMax, h, lsLeast, lsMost, first, last);
         for (i64 n31 = first; n31 <= last; ++n31)
             if (!count(n31)) return false;
     }

@@ -342,6 +342,10 @@ private:
     void Load(Cursor& c);
     bool Emit(i64 p, i64 q, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
     bool HasSetting(i64 p, i64 q) const { return HasInputSetting(p, q, split_); }
+    // The same over the N2_HS and N2_LS of the chip's ranges alone, for the
+    // walk to the edges of the window (FindEdgeVco): where the limits leave
+    // few settings, that walk would mostly give up before it met one.
+    bool HasChipSetting(i64 p, i64 q) const { return HasInputSetting(p, q, splitChip_); }
     // The user's limits on single dividers (the bands narrow the ranges in
     // Prepare): every plan kept meets them.
     bool InputAllowed(std::uint32_t n31, std::uint32_t h, std::uint32_t l) const {
@@ -388,6 +392,8 @@ private:
     std::uint32_t ncTop_ = 0;  // the largest NC index
     i64 nc1Lo_ = 0, nc1Hi_ = 0, nc2Lo_ = 0, nc2Hi_ = 0;  // the NC indices the limits allow (0 to ncTop_ without)
     SplitRanges split_;        // the same ranges, for the split of a VCO
+    i64 nLimitedLo_ = 1, nLimitedHi_ = 0;  // the N31 range before N31Spans narrow it (FindEdgeVco)
+    SplitRanges splitChip_;    // the same before the limits on N2_HS and N2_LS narrow it
     RunRule run_;              // and for the run skip
     Rational vMinOverFin_, vMaxOverFin_;
     bool doublesUsable_ = false;
@@ -401,6 +407,48 @@ private:
     bool scanN31_ = false;  // step 6
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
     bool FewAllowedSettings() const;
+    // The N31 from nLo_ to nHi_ that can give N2_HS = h an N2_LS from
+    // lsLeast to lsMost with FIN x h x N2_LS / N31 from wMin to wMax
+    // (times FIN): lsLeast <= wMax N31 / h and wMin N31 / h <= lsMost,
+    // with one to spare on each side for the rounding of the quotients
+    // (wMin, wMax within 1e-18 of the truth, relatively). Every other
+    // N31 has no such N2_LS. first > last when none is left.
+    void N31Span(long double wMin, long double wMax, std::uint32_t h, i64 lsLeast, i64 lsMost, i64& first,
+                 i64& last) const {
+        const long double from = std::floor(lsLeast * static_cast<long double>(h) / (wMax * (1 + 1e-15L))) - 1;
+        const long double to = std::ceil(lsMost * static_cast<long double>(h) / (wMin * (1 - 1e-15L))) + 1;
+        first = !(from > static_cast<long double>(nLo_)) ? nLo_
+                : from > static_cast<long double>(nHi_)  ? nHi_ + 1
+                                                         : static_cast<i64>(from);
+        last = !(to < static_cast<long double>(nHi_)) ? nHi_
+               : to < static_cast<long double>(nLo_)  ? nLo_ - 1
+                                                      : static_cast<i64>(to);
+    }
+    // The same for every N2_HS the limits allow (an empty span for the
+    // others), over the window of the moment and the N2_LS the range and
+    // the limits leave (from the least they allow to N2LsMax), and from
+    // the least first to the largest last.
+    struct N31Spans {
+        std::vector<std::pair<i64, i64>> of;  // by N2_HS
+        i64 first = 1, last = 0;
+        bool Within(i64 n31, std::uint32_t h) const { return n31 >= of[h].first && n31 <= of[h].second; }
+    };
+    N31Spans SpansOfN31() const {
+        N31Spans s;
+        s.of.assign(r_.HsMax + 1, {1, 0});
+        s.first = nHi_ + 1;
+        s.last = nLo_ - 1;
+        const i64 lsLeast = std::max<i64>(2, limits_ != nullptr ? i64{limits_->N2_LS.Least()} : 2);
+        const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
+        for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
+            if (limits_ != nullptr && !limits_->N2_HS.Allows(h)) continue;  // none at all
+            N31Span(wMin, wMax, h, lsLeast, r_.N2LsMax, s.of[h].first, s.of[h].second);
+            if (s.of[h].first > s.of[h].second) continue;
+            s.first = std::min(s.first, s.of[h].first);
+            s.last = std::max(s.last, s.of[h].second);
+        }
+        return s;
+    }
     long double F1l_ = 0, F2l_ = 0, FINl_ = 0, vMinl_ = 0, vMaxl_ = 0;
     KeptList<Candidate<A>> kept_;
 

@@ -41,9 +41,17 @@ void NearSearch<A>::BuildVcoList() {
         }
         lo += lo & 1;
     };
+    // Only the N31 whose N2_LS there can meet those the range and the
+    // limits leave (N31Span; the others have lo > hi): under a bound
+    // from below on N2_LS, a few thousand of the 2^19, each of which
+    // costs divisions in exact integers on long inputs.
+    const N31Spans spans = SpansOfN31();
+    const i64 nFirst = spans.first, nLast = spans.last;
+    auto within = [&](i64 n31, std::uint32_t h) { return spans.Within(n31, h); };
     u128 total = 0;
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+    for (i64 n31 = nFirst; n31 <= nLast; ++n31) {
         for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+            if (!within(n31, h)) continue;
             u128 lo, hi;
             range(n31, h, lo, hi);
             if (lo <= hi) total += (hi - lo) / 2 + 1;
@@ -51,8 +59,9 @@ void NearSearch<A>::BuildVcoList() {
     }
     if (total > kMostListed) throw std::invalid_argument("search ranges too wide for the nearest-plan search");
     vcos_.reserve(static_cast<std::size_t>(total));
-    for (i64 n31 = nLo_; n31 <= nHi_; ++n31) {
+    for (i64 n31 = nFirst; n31 <= nLast; ++n31) {
         for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
+            if (!within(n31, h)) continue;
             u128 lo, hi;
             range(n31, h, lo, hi);
             for (u128 l = lo; l <= hi; l += 2) {

@@ -137,12 +137,15 @@ TEST(Farey, RunSkipPassesOnlyFractionsWithoutASetting) {
 TEST(InputSplit, HasInputSettingMatchesEverySetting) {
     struct Case {
         i64 nLo, nHi;
-        std::uint32_t hsMin, hsMax, lsMax;
+        std::uint32_t hsMin, hsMax, lsMax, lsMin = 2;
     };
     const Case cases[] = {{1, 12, 4, 11, 60},  {30, 50, 4, 11, 40}, {26, 50, 4, 11, 40}, {17, 50, 5, 7, 30},
-                          {60, 97, 4, 11, 24}, {49, 97, 9, 9, 50},  {40, 40, 4, 11, 80}, {33, 64, 4, 4, 16}};
+                          {60, 97, 4, 11, 24}, {49, 97, 9, 9, 50},  {40, 40, 4, 11, 80}, {33, 64, 4, 4, 16},
+                          // N2_LS bounded from below too (limits)
+                          {1, 12, 4, 11, 60, 40}, {30, 50, 4, 11, 40, 40}, {49, 97, 4, 11, 50, 36},
+                          {17, 50, 5, 7, 30, 12}};
     for (const Case& k : cases) {
-        const SplitRanges split{k.nLo, k.nHi, k.hsMin, k.hsMax, k.lsMax};
+        const SplitRanges split{k.nLo, k.nHi, k.hsMin, k.hsMax, k.lsMax, k.lsMin};
         int with = 0, without = 0;
         for (i64 q = 1; q <= k.nHi; ++q) {
             for (i64 p = 1; p <= 2 * k.hsMax * k.lsMax; ++p) {
@@ -150,12 +153,12 @@ TEST(InputSplit, HasInputSettingMatchesEverySetting) {
                 bool any = false;
                 for (i64 n31 = k.nLo; n31 <= k.nHi && !any; ++n31) {
                     for (i64 h = k.hsMin; h <= k.hsMax && !any; ++h) {
-                        for (i64 l = 2; l <= k.lsMax && !any; l += 2) any = h * l * q == p * n31;
+                        for (i64 l = 2; l <= k.lsMax && !any; l += 2) any = l >= k.lsMin && h * l * q == p * n31;
                     }
                 }
                 ASSERT_EQ(HasInputSetting(p, q, split), any)
                     << p << "/" << q << " in " << k.nLo << ".." << k.nHi << ", N2_HS " << k.hsMin << ".." << k.hsMax
-                    << ", N2_LS up to " << k.lsMax;
+                    << ", N2_LS " << k.lsMin << ".." << k.lsMax;
                 ++(any ? with : without);
             }
         }

@@ -234,6 +234,19 @@ std::vector<LimitCase> SmallLimitSets() {
         l.NC1_LS = Only({16});
         l.N2_LS = Between(40, 44);
     });
+    // N2_LS bounded from below near the top of its range, or fixed
+    // there: only the largest N31 can have a plan, and most fractions
+    // with an input setting have none the limits allow.
+    add("N2_LS from 56", [](PlanLimits& l) { l.N2_LS = AtLeast(56); });
+    add("N2_LS 62 alone, NC1_LS up to 10", [](PlanLimits& l) {
+        l.N2_LS = Between(62, 62);
+        l.NC1_LS = AtMost(10);
+    });
+    add("N2_LS from 48, N2_HS 4..5, N31 from 30", [](PlanLimits& l) {
+        l.N2_LS = AtLeast(48);
+        l.N2_HS = Between(4, 5);
+        l.N31 = AtLeast(30);
+    });
     return sets;
 }
 
