@@ -206,8 +206,8 @@ private:
             }
             MemoSlot& m = MemoAt(p, q);
             if (!m.hasError) {
-                Err e1 = Abs(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1));
-                Err e2 = Abs(ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+                Err e1 = Abs(ReducedDeviation(m.pair.a1, m.pair.b1, t_.u1, t_.v1));
+                Err e2 = Abs(ReducedDeviation(m.pair.a2, m.pair.b2, t_.u2, t_.v2));
                 m.error = Compare(e1, e2) >= 0 ? std::move(e1) : std::move(e2);
                 m.hasError = true;
             }
@@ -229,8 +229,8 @@ private:
             }
             MemoSlot& m = MemoAt(p, q);
             if (m.side == kNoSide) {
-                m.side = SignOfSum(ReducedDeviation(m.a1, m.b1, t_.u1, t_.v1),
-                                   ReducedDeviation(m.a2, m.b2, t_.u2, t_.v2));
+                m.side = SignOfSum(ReducedDeviation(m.pair.a1, m.pair.b1, t_.u1, t_.v1),
+                                   ReducedDeviation(m.pair.a2, m.pair.b2, t_.u2, t_.v2));
             }
             return m.side;
         } else {
@@ -248,42 +248,46 @@ private:
     // fractions, equal errors have equal terms and compare without a
     // product (Compare).
     static constexpr int kNoSide = 2;
+    // The pair of the VCO FIN x p/q for D1 = N1_HS x NC1_LS and D2 =
+    // N1_HS x NC2_LS: p/(q D1) and p/(q D2) in lowest terms, a1/b1 and
+    // a2/b2 (q D below 2^43).
+    struct Pair {
+        u64 a1 = 0, b1 = 1, a2 = 0, b2 = 1;
+        bool operator==(const Pair&) const = default;
+    };
+    static Pair PairOf(u64 p, u64 q, u64 d1, u64 d2) {
+        const u64 qd1 = q * d1, qd2 = q * d2;
+        const u64 g1 = std::gcd(p, qd1), g2 = d2 == d1 ? g1 : std::gcd(p, qd2);
+        return Pair{p / g1, qd1 / g1, p / g2, qd2 / g2};
+    }
     struct MemoSlot {
-        u64 a1 = 0, b1 = 0, a2 = 0, b2 = 0;
+        Pair pair;
         bool hasError = false;
         int side = kNoSide;
         Err error;
     };
     MemoSlot& MemoAt(i64 p, i64 q) const {
-        const u64 up = static_cast<u64>(p);
-        const u64 qd1 = static_cast<u64>(q) * d1_, qd2 = static_cast<u64>(q) * d2_;  // below 2^43
-        const u64 g1 = std::gcd(up, qd1), g2 = d2_ == d1_ ? g1 : std::gcd(up, qd2);
-        const u64 a1 = up / g1, b1 = qd1 / g1, a2 = up / g2, b2 = qd2 / g2;
-        u64 h = (a1 * 0x9E3779B97F4A7C15ull) ^ (b1 * 0xC2B2AE3D27D4EB4Full);
-        h ^= (a2 * 0x165667B19E3779F9ull) ^ (b2 * 0x27D4EB2F165667C5ull);
+        const Pair pair = PairOf(static_cast<u64>(p), static_cast<u64>(q), d1_, d2_);
+        u64 h = (pair.a1 * 0x9E3779B97F4A7C15ull) ^ (pair.b1 * 0xC2B2AE3D27D4EB4Full);
+        h ^= (pair.a2 * 0x165667B19E3779F9ull) ^ (pair.b2 * 0x27D4EB2F165667C5ull);
         h ^= h >> 31;
         if (memo_.empty()) memo_.resize(512);
         MemoSlot& m = memo_[static_cast<std::size_t>(h) & (memo_.size() - 1)];
-        if (m.a1 != a1 || m.b1 != b1 || m.a2 != a2 || m.b2 != b2) {
-            m.a1 = a1;
-            m.b1 = b1;
-            m.a2 = a2;
-            m.b2 = b2;
+        if (!(m.pair == pair)) {
+            m.pair = pair;
             m.hasError = false;
             m.side = kNoSide;
         }
         return m;
     }
     // a/b x FIN/F - 1, F / FIN = u/v: the deviation of a reduced pair.
-    static SignedFrac<U, S> ReducedDeviation(u64 a, u64 b, const U& u, const U& v) {
-        if constexpr (A::kFixed) {
-            return Deviation(static_cast<i64>(a), static_cast<i64>(b), 1, u, v);  // not used: no table
-        } else {
-            U den = Times(u, b);
-            S n = Times(v, a);
-            n -= den;
-            return SignedFrac<U, S>{std::move(n), std::move(den)};
-        }
+    static SignedFrac<U, S> ReducedDeviation(u64 a, u64 b, const U& u, const U& v)
+        requires(!A::kFixed)
+    {
+        U den = Times(u, b);
+        S n = Times(v, a);
+        n -= den;
+        return SignedFrac<U, S>{std::move(n), std::move(den)};
     }
     int SideOfMin(i64 p, i64 q) const {
         return CompareProducts(WideU(t_.wd0, static_cast<u64>(p)), t_.wd0, WideU(t_.wd0, static_cast<u64>(q)), t_.wn0);
@@ -476,7 +480,7 @@ private:
     mutable std::vector<MemoSlot> memo_;  // exact integers only: see MemoAt
     std::uint64_t tieVersion_ = ~std::uint64_t{0};  // the list's version of the tie cut's state
     bool tieSmall_ = false;                          // the bound is small enough for it
-    u64 tieA1_ = 0, tieB1_ = 1, tieA2_ = 0, tieB2_ = 1;  // the worst kept plan's pair
+    Pair tiePair_;                                       // the worst kept plan's pair
     u64 tieTries_ = 0, tieCuts_ = 0;                     // triples that met it, and those cut
     bool tieGivenUp_ = false;                            // too few cut: not tried any more
     std::vector<bool> edgeDone_;         // by N1_HS: covered by EdgeSearch

@@ -106,13 +106,9 @@ bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
         const long double n = static_cast<long double>(nHi_);
         tieSmall_ = boundL_ < 0.25L && boundL_ * 8 * wMaxL_ * n * n < 0.5L;  // a factor 2 for the roundings
         if (tieSmall_) {
-            const u64 p = static_cast<u64>(worst->p), q = static_cast<u64>(worst->q);
-            const u64 qd1 = q * worst->plan.N1_HS * worst->plan.NC1_LS, qd2 = q * worst->plan.N1_HS * worst->plan.NC2_LS;
-            const u64 g1 = std::gcd(p, qd1), g2 = std::gcd(p, qd2);
-            tieA1_ = p / g1;
-            tieB1_ = qd1 / g1;
-            tieA2_ = p / g2;
-            tieB2_ = qd2 / g2;
+            const u64 n1W = worst->plan.N1_HS;
+            tiePair_ = PairOf(static_cast<u64>(worst->p), static_cast<u64>(worst->q), n1W * worst->plan.NC1_LS,
+                              n1W * worst->plan.NC2_LS);
         }
     }
     if (!tieSmall_) return false;
@@ -123,13 +119,13 @@ bool NearSearch<A>::TiesRankBelow(std::uint32_t n1) {
         return false;
     }
     // x0 = a1 D1 / b1 = a2 D2 / b2, when the triple meets the pair at all.
-    if (u128(tieA1_) * d1_ * tieB2_ != u128(tieA2_) * d2_ * tieB1_) return false;
+    if (u128(tiePair_.a1) * d1_ * tiePair_.b2 != u128(tiePair_.a2) * d2_ * tiePair_.b1) return false;
     ++tieTries_;
     // x0 = p0 / q0 in lowest terms: a1 and b1 have no common factor, so
     // the one to take out is gcd(D1, b1), at least b1 / nHi when q0 <= nHi.
-    if (tieB1_ > static_cast<u64>(nHi_) * d1_) return false;
-    const u64 g = std::gcd(d1_, tieB1_ % d1_);
-    const u64 p0 = tieA1_ * (d1_ / g), q0 = tieB1_ / g;  // p0 below 2^48
+    if (tiePair_.b1 > static_cast<u64>(nHi_) * d1_) return false;
+    const u64 g = std::gcd(d1_, tiePair_.b1 % d1_);
+    const u64 p0 = tiePair_.a1 * (d1_ / g), q0 = tiePair_.b1 / g;  // p0 below 2^48
     if (q0 > static_cast<u64>(nHi_)) return false;
     if (static_cast<long double>(p0) >= 1.5L * wMaxL_ * static_cast<long double>(q0)) return false;
     const u64 n31 = (static_cast<u64>(nLo_) + q0 - 1) / q0 * q0;  // the least N31 at x0
