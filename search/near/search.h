@@ -280,14 +280,14 @@ private:
         }
         return m;
     }
-    // a/b x FIN/F - 1, F / FIN = u/v: the deviation of a reduced pair.
-    static SignedFrac<U, S> ReducedDeviation(u64 a, u64 b, const U& u, const U& v)
-        requires(!A::kFixed)
-    {
-        U den = Times(u, b);
-        S n = Times(v, a);
+    // a/b x FIN/F - 1, F / FIN = u/v: the deviation of a reduced pair, in
+    // exact integers (a template, so that only they instantiate it).
+    template <class V>
+    static SignedFrac<V, V> ReducedDeviation(u64 a, u64 b, const V& u, const V& v) {
+        V den = Times(u, b);
+        V n = Times(v, a);
         n -= den;
-        return SignedFrac<U, S>{std::move(n), std::move(den)};
+        return SignedFrac<V, V>{std::move(n), std::move(den)};
     }
     int SideOfMin(i64 p, i64 q) const {
         return CompareProducts(WideU(t_.wd0, static_cast<u64>(p)), t_.wd0, WideU(t_.wd0, static_cast<u64>(q)), t_.wn0);
