@@ -315,6 +315,20 @@ bool NearSearch<A>::Prepare() {
     // window as it does for the chip's, and no walk passes the
     // fractions without a plan that may lie next to the edges (with few
     // N31 near the largest, a run of tens of thousands of them).
+    if (limits_ != nullptr) {
+        // Under limits the input dividers' own bounds narrow it first:
+        // every VCO with a setting they leave is FIN x N2_HS x N2_LS / N31,
+        // at least FIN hsMin n2LsMin / nHi and at most FIN hsMax n2LsMax /
+        // nLo. Under a bound from below on N2_LS this is far above the
+        // chip's lower edge, and the walk of FindEdgeVco, which counts the
+        // chip's settings, starts there rather than passing every fraction
+        // up to it (and the walks of step 4 with it).
+        const Rational least = FIN_ * Rational(u64{split_.hsMin} * split_.n2LsMin, static_cast<u64>(nHi_));
+        const Rational most = FIN_ * Rational(u64{split_.hsMax} * split_.n2LsMax, static_cast<u64>(nLo_));
+        if (least > r_.vcoMin) r_.vcoMin = least;
+        if (most < r_.vcoMax) r_.vcoMax = most;
+        if (r_.vcoMin > r_.vcoMax) return false;
+    }
     Rational lowest, highest;
     if (FindEdgeVco(true, lowest) && FindEdgeVco(false, highest) && lowest <= highest) {
         r_.vcoMin = lowest;
