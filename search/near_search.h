@@ -60,6 +60,10 @@ struct SearchRanges {
     // Rank in exact rationals even where the inputs fit the search's
     // fixed-width integers, so that the tests cover both.
     bool rationalArithmetic = false;
+    // Under limits, walk the VCOs of the (N31, N2_HS) pairs for every
+    // triple wherever they are few, as the search otherwise does only where
+    // that is cheaper than the Farey sequence, so that the tests cover it.
+    bool spanWalk = false;
 };
 
 // FindNearestPlans within other ranges, by the nearest-plan search alone

@@ -237,7 +237,8 @@ search::DividerLimit Only(std::initializer_list<std::uint32_t> values) {
 }
 
 enum class Limits {
-    None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2, Nc2Far, Nc2Band, N2LsAndNc1, N2LsHighNc1, N2LsFixed
+    None, OutputsAbove1, N1HS11, VcoBand, InputSide, AllButNc2, Nc2Far, Nc2Band, N2LsAndNc1, N2LsHighNc1, N2LsFixed,
+    N2LsFromF3To
 };
 
 search::PlanLimits LimitsOf(Limits which) {
@@ -284,6 +285,10 @@ search::PlanLimits LimitsOf(Limits which) {
             l.N2_LS.lo = 161'300;
             l.N2_LS.hi = 161'300;
             break;
+        case Limits::N2LsFromF3To:  // N2_LS=651510.. f3=..1761.783kHz: N2_HS 4 alone, 4,600 N31
+            l.N2_LS.lo = 651'510;
+            l.f3Max = search::Rational(search::Integer(1'761'783u));
+            break;
     }
     return l;
 }
@@ -300,8 +305,9 @@ void NearestWithin(benchmark::State& state, const char* F1, const char* F2, cons
 // range(0): 0 none, 1 NC1_LS and NC2_LS 2.., 2 N1_HS=11, 3 VCO 5.3..5.5 GHz,
 // 4 N2_HS 4..8 and N2_LS ..100000, 5 every divider but NC2_LS (10 MHz only),
 // 6 NC2_LS=996096, 7 NC2_LS=385464..585464, 8 N2_LS=91406..91426 and
-// NC1_LS=663716, 9 N2_LS=683012..757648 and NC1_LS=..908, 10 N2_LS=161300
-// (6 to 10 each with the pair it was found on).
+// NC1_LS=663716, 9 N2_LS=683012..757648 and NC1_LS=..908, 10 N2_LS=161300,
+// 11 N2_LS=651510.. and f3=..1761.783kHz (6 to 11 each with the pair it was
+// found on).
 #define LIMITED(name, F1, F2, FIN, ...)                                                          \
     void BM_Limited_##name(benchmark::State& state) { NearestWithin(state, F1, F2, FIN); }      \
     BENCHMARK(BM_Limited_##name)->ArgName("limits")->Args({0})->Args({1})->Args({2})->Args({3}) \
@@ -317,6 +323,6 @@ LIMITED(1000Hz_428_571428571429Hz_10MHz, "1000Hz", "428.571428571429Hz", "10MHz"
 LIMITED(10MHz_100MHz_10MHz, "10MHz", "100MHz", "10MHz", ->Args({5}));
 LIMITED(10MHz_125MHz_10MHz, "10MHz", "125MHz", "10MHz", ->Args({5})->Args({6}));
 LIMITED(622_08Hz_155_52MHz_19_44MHz, "622.08Hz", "155.52MHz", "19.44MHz", ->Args({7}));
-LIMITED(156_25MHz_100MHz_114_285MHz, "156.25MHz", "100MHz", "114.285MHz", ->Args({8})->Args({9}));
+LIMITED(156_25MHz_100MHz_114_285MHz, "156.25MHz", "100MHz", "114.285MHz", ->Args({8})->Args({9})->Args({11}));
 
 }  // namespace

@@ -207,7 +207,10 @@ i64 NearSearch<A>::InnerLeast(std::uint32_t n1, i64 p, i64 q, bool outerIsF2) co
     auto e1 = [&](i64 index) { return InnerError(n1, p, q, index, outerIsF2); };
     const i64 top = ncTop_;
     const long double x = static_cast<long double>(p) * LongOf(vIn, uIn) / (static_cast<long double>(q) * n1);
-    i64 m = std::clamp<i64>(static_cast<i64>(x / 2), 0, top);
+    // The guess taken to an integer from a double: from a long double the
+    // conversion sets the x87 control word twice, which costs more than
+    // the walk from it.
+    i64 m = static_cast<i64>(std::clamp(static_cast<double>(x) / 2, 0.0, static_cast<double>(top)));
     while (m > 0 && Compare(e1(m - 1), e1(m)) <= 0) --m;
     while (m < top && Compare(e1(m + 1), e1(m)) < 0) ++m;
     return m;

@@ -15,7 +15,7 @@
 // the detail beside its code: steps 1 to 3 in output_walk.cpp (SearchN1,
 // SearchNc2, Nc1WithinBound, Nc1BeyondReach, Nc2WithinBound), 4 and 5 in
 // vco_walk.cpp (SearchVco, Emit) and farey.h (FareyBracket, SkipRun), 6 in
-// vco_list.cpp, 7 in edge_search.cpp (EdgeSearch), the plateau cuts in
+// vco_list.cpp, 6' in span_walk.cpp (WalkSpans), 7 in edge_search.cpp (EdgeSearch), the plateau cuts in
 // output_walk.cpp (Nc1Plateau, Nc2Plateau), the tie cut in vco_walk.cpp
 // (TiesRankBelow) and the kept list in kept_list.h. The search keeps the
 // best `count` plans found so far; E is the error of the worst of them
@@ -85,6 +85,19 @@
 //     equal VCOs). For each triple the walk of step 4 runs over that list
 //     instead, from the place of V* (found through buckets of equal width
 //     over the sorted values), with the same start check and the same stop.
+//  6'. Under limits on the input side that leave few pairs (N31, N2_HS)
+//     (at most 8,192; a bound from below on N2_LS, say, leaves only N31
+//     next to the top) but too many settings to list, most Farey
+//     fractions have no setting the limits allow, and next to the
+//     window's edges, where few pairs reach, hundreds of thousands lie
+//     between two that have. The VCOs FIN x h x N2_LS / N31 of one pair
+//     rise with N2_LS, so for each pair the first allowed N2_LS at or
+//     above the start and the one before it begin the two sides of the
+//     walk, and a heap on each side gives the next VCO outward of all the
+//     pairs: the same walk as step 4 over the VCOs that have an allowed
+//     setting and no other, with the same stops. The Farey walk of a
+//     triple hands over to it once it has met a few fractions for each
+//     pair; the plans it offered before are offered again and kept once.
 //  7. When one output cannot bring its T into the window with an N1_HS by
 //     any divider, every plan of that N1_HS within E has one of a few VCOs
 //     next to the window's edges; EdgeSearch takes them, and for each the
@@ -342,6 +355,11 @@ bool NearSearch<A>::Prepare() {
     vMaxd_ = ToDouble(r_.vcoMax);
     doublesUsable_ = Sane(F1d_) && Sane(F2d_) && Sane(vMind_) && Sane(vMaxd_);
     quickUsable_ = doublesUsable_ && Sane(ToDouble(FIN_)) && vMinOverFin_ > Rational(1, 1 << 30);
+    // Step 6' where the limits on the input side leave too many settings
+    // to list: whether its pairs are few is known once the terms are
+    // (Run).
+    spanWalk_ = quickUsable_ && ((inputLimited_ && !scanN31_) || r_.spanWalk);
+    forceSpans_ = spanWalk_ && r_.spanWalk;
     F1l_ = LongOf(F1_);
     F2l_ = LongOf(F2_);
     FINl_ = LongOf(FIN_);
@@ -466,6 +484,9 @@ std::vector<NearPlan> NearSearch<A>::Run() {
         // allow): there is no plan at all, near or far.
         if (vcos_.empty()) return {};
     }
+    if (spanWalk_ && !CountSpanPairs()) spanWalk_ = forceSpans_ = false;
+    // A few fractions for each pair: past that, the merge costs less.
+    if (spanWalk_) fareyBudget_ = forceSpans_ ? 0 : 4 * static_cast<u64>(spanCount_) + 64;
     // N1_HS in the order of the least error each can have, so that the
     // bound falls early; then the two passes (see Pass).
     std::vector<std::pair<Rational, std::uint32_t>> n1s;

@@ -5,6 +5,7 @@
 //   output_walk.cpp  steps 1 to 3, the seeds and the plateau cuts
 //   vco_walk.cpp     steps 4 and 5: the Farey walk and the split of a VCO
 //   vco_list.cpp     step 6: the VCO list for references with few N31
+//   span_walk.cpp    step 6': the walk over few (N31, N2_HS) pairs under limits
 //   edge_search.cpp  step 7: an output out of reach of the window
 #pragma once
 
@@ -93,6 +94,16 @@ private:
         u64 p;            // N2_HS x N2_LS
         std::uint32_t q;  // N31
         std::uint32_t h;  // N2_HS
+    };
+
+    // Step 6': a pair (N31, N2_HS) with its N2_LS from lo to hi (even, in
+    // the window and the bounds of the limits), and a VCO of one, h x ls / N31.
+    struct SpanPair {
+        std::uint32_t n31, h, lo, hi;
+    };
+    struct SpanVco {
+        u64 m;  // N2_HS x N2_LS
+        std::uint32_t n31, ls, pair;
     };
 
     static constexpr double kMargin = 1e-9;
@@ -334,6 +345,18 @@ private:
         const long double above = x * finOverTloL_ - 1, below = 1 - x * finOverThiL_;
         return above > below ? above : below;
     }
+    // FIN x x past the bound in double, by the margins of Load (x within
+    // 2^-53 of the VCO / FIN), once the last BeyondInLongDouble set a
+    // limit; the limit follows the list as it changes.
+    bool PastLimitInDouble(double x) {
+        if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
+            limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+            limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+            limitVersion_ = kept_.Version();
+        }
+        const double above = x * finOverTloD_ - 1, below = 1 - x * finOverThiD_;
+        return (above > below ? above : below) > limitD_;
+    }
     bool NeighboursBeyond(long double low, long double high) const {
         if (!haveLimit_) return false;
         return (low <= 0 || ErrorInLongDouble(low) > limitL_) && ErrorInLongDouble(high) > limitL_;
@@ -369,7 +392,15 @@ private:
     void BuildVcoList();
     i64 PlaceInList(double x) const;
     void WalkVcoList(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r);
-    void EmitListed(i64 first, i64 last, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2);
+    void EmitListed(const ListedVco* first, const ListedVco* last, const Err& g, std::uint32_t n1,
+                    std::uint32_t nc1, std::uint32_t nc2);
+    void LsWithin(i64 n31, std::uint32_t h, u128& lo, u128& hi) const;
+
+    // ---- step 6' (span_walk.cpp) --------------------------------------------------
+    bool CountSpanPairs();
+    void BuildSpanPairs();
+    std::uint32_t NextSpanLs(const SpanPair& s, i64 l, bool up) const;
+    void WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r);
 
     // ---- step 7 (edge_search.cpp) -------------------------------------------------
     bool EdgeSearch(std::uint32_t n1, bool outerIsF2);
@@ -409,6 +440,15 @@ private:
     std::uint64_t complementVersion_ = ~std::uint64_t{0};
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
+    bool spanWalk_ = false;    // step 6' may be taken (its pairs are few)
+    bool forceSpans_ = false;  // and is, for every triple (SearchRanges::spanWalk)
+    i64 spanCount_ = 0;         // the pairs, at most (CountSpanPairs)
+    bool spansBuilt_ = false;   // spanPairs_ made (BuildSpanPairs)
+    u64 fareySteps_ = 0;        // fractions the Farey walk of this triple has met
+    u64 fareyBudget_ = ~u64{0};  // how many it meets before step 6' takes over
+    std::vector<SpanPair> spanPairs_;
+    std::vector<SpanVco> spanLow_, spanHigh_;  // the two sides of its walk, as heaps
+    std::vector<ListedVco> spanRun_;           // one VCO's settings, in ranking order
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
     bool FewAllowedSettings() const;
     // The N31 from nLo_ to nHi_ that can give N2_HS = h an N2_LS from

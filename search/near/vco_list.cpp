@@ -9,21 +9,20 @@
 
 namespace search::near {
 
+// The N2_LS that put FIN x h x N2_LS / N31 in the window, within the
+// range and the bounds of the limits: even, from lo to hi (lo > hi when
+// none is, or when the limits refuse this N31 or N2_HS).
 template <class A>
-void NearSearch<A>::BuildVcoList() {
-    constexpr u128 kMostListed = u128{1} << 24;
-    // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax: counted
-    // first, so that the list is allocated once.
-    auto range = [&](i64 n31, std::uint32_t h, u128& lo, u128& hi) {
-        if constexpr (A::kFixed) {
-            const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
-            const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
-            lo = (num0 + den0 - 1) / den0;
-            hi = num1 / den1;
-        } else {
-            // In exact integers, clamped to the N2_LS range before they
-            // are narrowed.
-            const Integer most(u64{r_.N2LsMax} + 2);
+void NearSearch<A>::LsWithin(i64 n31, std::uint32_t h, u128& lo, u128& hi) const {
+    if constexpr (A::kFixed) {
+        const u128 num0 = t_.wn0 * u128(n31), den0 = t_.wd0 * h;
+        const u128 num1 = t_.wn1 * u128(n31), den1 = t_.wd1 * h;
+        lo = (num0 + den0 - 1) / den0;
+        hi = num1 / den1;
+    } else {
+        // In exact integers, clamped to the N2_LS range before they are
+        // narrowed.
+        const Integer most(u64{r_.N2LsMax} + 2);
         const Integer n(static_cast<u64>(n31)), hh(u64{h});
         Integer l0 = CeilDiv(Num(vMinOverFin_) * n, Den(vMinOverFin_) * hh);
         Integer l1 = FloorDiv(Num(vMaxOverFin_) * n, Den(vMaxOverFin_) * hh);
@@ -31,16 +30,22 @@ void NearSearch<A>::BuildVcoList() {
         if (l1 > most) l1 = most;
         lo = ToU64(l0);
         hi = Sign(l1) < 0 ? 0 : ToU64(l1);
-        }
-        if (lo < 2) lo = 2;
-        if (hi > r_.N2LsMax) hi = r_.N2LsMax;
-        if (limits_ != nullptr) {
-            if (lo < limits_->N2_LS.Least()) lo = limits_->N2_LS.Least();
-            if (hi > limits_->N2_LS.Most()) hi = limits_->N2_LS.Most();
-            if (!InputAllowedN31H(n31, h)) hi = 0;
-        }
-        lo += lo & 1;
-    };
+    }
+    if (lo < 2) lo = 2;
+    if (hi > r_.N2LsMax) hi = r_.N2LsMax;
+    if (limits_ != nullptr) {
+        if (lo < limits_->N2_LS.Least()) lo = limits_->N2_LS.Least();
+        if (hi > limits_->N2_LS.Most()) hi = limits_->N2_LS.Most();
+        if (!InputAllowedN31H(n31, h)) hi = 0;
+    }
+    lo += lo & 1;
+}
+
+template <class A>
+void NearSearch<A>::BuildVcoList() {
+    constexpr u128 kMostListed = u128{1} << 24;
+    // wmin <= h l / N31 <= wmax, l even from 2 to N2LsMax (LsWithin):
+    // counted first, so that the list is allocated once.
     // Only the N31 whose N2_LS there can meet those the range and the
     // limits leave (N31Span; the others have lo > hi): under a bound
     // from below on N2_LS, a few thousand of the 2^19, each of which
@@ -53,7 +58,7 @@ void NearSearch<A>::BuildVcoList() {
         for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
             if (!within(n31, h)) continue;
             u128 lo, hi;
-            range(n31, h, lo, hi);
+            LsWithin(n31, h, lo, hi);
             if (lo <= hi) total += (hi - lo) / 2 + 1;
         }
     }
@@ -63,7 +68,7 @@ void NearSearch<A>::BuildVcoList() {
         for (std::uint32_t h = r_.HsMax; h >= r_.HsMin; --h) {
             if (!within(n31, h)) continue;
             u128 lo, hi;
-            range(n31, h, lo, hi);
+            LsWithin(n31, h, lo, hi);
             for (u128 l = lo; l <= hi; l += 2) {
                 if (limits_ != nullptr && !limits_->N2_LS.Allows(static_cast<std::uint32_t>(l))) continue;
                 const u64 m = static_cast<u64>(h * l);
@@ -181,7 +186,7 @@ void NearSearch<A>::WalkVcoList(std::uint32_t n1, std::uint32_t nc1, std::uint32
         } else {
             while (last + 1 < n && SameVco(vcos_[last + 1], vcos_[hi])) ++last;
         }
-        if (includeExact_ || !IsZero(g.n)) EmitListed(first, last, g, n1, nc1, nc2);
+        if (includeExact_ || !IsZero(g.n)) EmitListed(&vcos_[first], &vcos_[last] + 1, g, n1, nc1, nc2);
         if (takeLo) {
             lo = first - 1;
             loAlive = lo >= 0;
@@ -194,18 +199,19 @@ void NearSearch<A>::WalkVcoList(std::uint32_t n1, std::uint32_t nc1, std::uint32
     }
 }
 
-// Entries first..last, one VCO in ranking order, until one ranks below
-// the worst kept.
+// The settings from `first` to before `last`, of one VCO and in ranking
+// order, until one ranks below the worst kept.
 template <class A>
-void NearSearch<A>::EmitListed(i64 first, i64 last, const Err& g, std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2) {
+void NearSearch<A>::EmitListed(const ListedVco* first, const ListedVco* last, const Err& g, std::uint32_t n1,
+                               std::uint32_t nc1, std::uint32_t nc2) {
     Candidate<A> c;
     c.error = g;
-    c.dist = DistAt(static_cast<i64>(vcos_[first].p), vcos_[first].q);
+    c.dist = DistAt(static_cast<i64>(first->p), first->q);
     c.plan.N1_HS = n1;
     c.plan.NC1_LS = nc1;
     c.plan.NC2_LS = nc2;
-    for (i64 k = first; k <= last; ++k) {
-        const ListedVco& v = vcos_[k];
+    for (const ListedVco* k = first; k != last; ++k) {
+        const ListedVco& v = *k;
         c.p = static_cast<i64>(v.p);
         c.q = v.q;
         c.plan.N31 = v.q;
@@ -219,7 +225,9 @@ void NearSearch<A>::EmitListed(i64 first, i64 last, const Err& g, std::uint32_t 
     template void NearSearch<A>::BuildVcoList();                                                         \
     template i64 NearSearch<A>::PlaceInList(double) const;                                               \
     template void NearSearch<A>::WalkVcoList(std::uint32_t, std::uint32_t, std::uint32_t, long double); \
-    template void NearSearch<A>::EmitListed(i64, i64, const Err&, std::uint32_t, std::uint32_t, std::uint32_t);
+    template void NearSearch<A>::LsWithin(i64, std::uint32_t, u128&, u128&) const;                     \
+    template void NearSearch<A>::EmitListed(const ListedVco*, const ListedVco*, const Err&, std::uint32_t,  \
+                                            std::uint32_t, std::uint32_t);
 GPSDO_NEAR_VCO_LIST(FixedArithmetic)
 GPSDO_NEAR_VCO_LIST(ExactArithmetic)
 #undef GPSDO_NEAR_VCO_LIST

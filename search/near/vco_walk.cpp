@@ -182,15 +182,23 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 
     Cursor lower{FareyStep{a, b, c, d}, false, {}};
     Cursor upper{FareyStep{c, d, a, b}, false, {}};
+    fareySteps_ = 0;
     Load(lower);
     Load(upper);
     while (lower.alive || upper.alive) {
+        if (fareySteps_ > fareyBudget_) {
+            // Step 6' instead, for the whole triple: it offers every plan
+            // this walk would, and those offered already are kept once.
+            WalkSpans(n1, nc1, nc2, r);
+            return true;
+        }
         Cursor& s = !upper.alive || (lower.alive && Compare(lower.g, upper.g) <= 0) ? lower : upper;
         if (const Err* E = Bound(); E && Compare(s.g, *E) > 0) {
             s.alive = false;
             continue;
         }
         if (includeExact_ || !IsZero(s.g.n)) Emit(s.s.p, s.s.q, s.g, n1, nc1, nc2);
+        ++fareySteps_;
         Advance(s.s, run_);  // the next fraction of the sequence, away from V*
         Load(s);
     }
@@ -218,18 +226,14 @@ inline void NearSearch<A>::Load(Cursor& c) {
         const double x = static_cast<double>(c.s.p) / static_cast<double>(c.s.q);
         c.alive = c.s.p > 0 && ((x > wMinD_ * (1 + 1e-12) && x < wMaxD_ * (1 - 1e-12)) || InWindow(c.s.p, c.s.q));
         if (!c.alive) return;
-        if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
-            limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
-            limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
-            limitVersion_ = kept_.Version();
-        }
-        const double above = x * finOverTloD_ - 1, below = 1 - x * finOverThiD_;
-        if ((above > below ? above : below) > limitD_) {
+        if (PastLimitInDouble(x)) {
             c.alive = false;
             return;
         }
         if (!HasSetting(c.s.p, c.s.q)) {
             Advance(c.s, run_);
+            // Over the budget, the caller hands the triple to step 6'.
+            if (++fareySteps_ > fareyBudget_) return;
             continue;
         }
         c.g = ErrorAt(c.s.p, c.s.q);

@@ -269,11 +269,15 @@ TEST(PlanLimits, NearestPlansAgreeWithEveryPlanEnumerated) {
         for (const LimitCase& set : SmallLimitSets()) {
             const std::vector<Ranked> expected =
                 BruteForce(c.F1, c.F2, c.FIN, c.count, c.maxError, Small(), &set.limits);
-            for (const bool rationals : {false, true}) {
+            // Each arithmetic, and each with the walk over the (N31,
+            // N2_HS) pairs taken for every triple.
+            for (const auto [rationals, spans] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
                 SearchRanges r = Small();
                 r.rationalArithmetic = rationals;
+                r.spanWalk = spans;
                 SCOPED_TRACE("F1 " + DecimalText(c.F1) + " F2 " + DecimalText(c.F2) + " FIN " + DecimalText(c.FIN) +
-                             ", " + set.what + (rationals ? ", rationals" : ", integers"));
+                             ", " + set.what + (rationals ? ", rationals" : ", integers") +
+                             (spans ? ", over the pairs" : ""));
                 const std::vector<NearPlan> got =
                     FindNearestPlansWithin(c.F1, c.F2, c.FIN, c.count, c.maxError, r, set.limits);
                 ASSERT_EQ(got.size(), expected.size());
