@@ -319,9 +319,14 @@ bool NearSearch<A>::Prepare() {
     // would meet: its fractions with a setting mostly have none the
     // limits allow, so neither the run skip nor the bound passes them.
     // When the allowed settings are few, step 6 lists just those instead.
+    // And few N31 need not mean few settings under limits: a bound from
+    // below on N2_LS leaves only N31 next to the top, each with tens of
+    // thousands of N2_LS. There the list is made only when it is no
+    // longer than those of the chip's own ranges (about 200,000); the
+    // Farey walk, and step 6' with it, take the rest.
     inputLimited_ = limits_ != nullptr &&
                     !(limits_->N31.Free() && limits_->N2_HS.Free() && limits_->N2_LS.Free());
-    if (inputLimited_ && !scanN31_ && FewAllowedSettings()) scanN31_ = true;
+    if (inputLimited_) scanN31_ = FewAllowedSettings(scanN31_ ? 1 << 18 : 1 << 16);
     // The window narrowed to the VCOs that have an input setting: the
     // lowest and the highest of them (FindEdgeVco). Every plan has its
     // VCO between the two, so every step below holds for the narrower
@@ -427,13 +432,12 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 }
 
 // About how many input settings the limits allow in the window, counted
-// in double (it only chooses the way of step 6): few enough to list.
+// in double (it only chooses the way of step 6): at most `few`.
 // For each N2_HS only the N31 whose window of N2_LS meets the N2_LS the
 // limits leave are visited: lsLeast <= wMax N31 / h and wMin N31 / h <=
 // lsMost (a narrow N2_LS leaves a few hundred of the 2^19).
 template <class A>
-bool NearSearch<A>::FewAllowedSettings() const {
-    constexpr double kFew = 1 << 16;
+bool NearSearch<A>::FewAllowedSettings(double few) const {
     const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
     const DividerLimit& ls = limits_->N2_LS;
     const i64 lsLeast = std::max<i64>(2, ls.Least());
@@ -454,7 +458,7 @@ bool NearSearch<A>::FewAllowedSettings() const {
             const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
             total += static_cast<double>(last - first);
         }
-        return total <= kFew;
+        return total <= few;
     };
     const DividerLimit& n = limits_->N31;
     for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
@@ -485,8 +489,7 @@ std::vector<NearPlan> NearSearch<A>::Run() {
         if (vcos_.empty()) return {};
     }
     if (spanWalk_ && !CountSpanPairs()) spanWalk_ = forceSpans_ = false;
-    // A few fractions for each pair: past that, the merge costs less.
-    if (spanWalk_) fareyBudget_ = forceSpans_ ? 0 : 4 * static_cast<u64>(spanCount_) + 64;
+
     // N1_HS in the order of the least error each can have, so that the
     // bound falls early; then the two passes (see Pass).
     std::vector<std::pair<Rational, std::uint32_t>> n1s;

@@ -97,9 +97,11 @@ private:
     };
 
     // Step 6': a pair (N31, N2_HS) with its N2_LS from lo to hi (even, in
-    // the window and the bounds of the limits), and a VCO of one, h x ls / N31.
+    // the window and the bounds of the limits), and a VCO of one, h x ls / N31
+    // (over FIN).
     struct SpanPair {
         std::uint32_t n31, h, lo, hi;
+        long double step;  // h / N31
     };
     struct SpanVco {
         u64 m;  // N2_HS x N2_LS
@@ -399,6 +401,7 @@ private:
     // ---- step 6' (span_walk.cpp) --------------------------------------------------
     bool CountSpanPairs();
     void BuildSpanPairs();
+    bool SpansCheaper() const;
     std::uint32_t NextSpanLs(const SpanPair& s, i64 l, bool up) const;
     void WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r);
 
@@ -450,7 +453,7 @@ private:
     std::vector<SpanVco> spanLow_, spanHigh_;  // the two sides of its walk, as heaps
     std::vector<ListedVco> spanRun_;           // one VCO's settings, in ranking order
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
-    bool FewAllowedSettings() const;
+    bool FewAllowedSettings(double few) const;
     // The N31 from nLo_ to nHi_ that can give N2_HS = h an N2_LS from
     // lsLeast to lsMost with FIN x h x N2_LS / N31 from wMin to wMax
     // (times FIN): lsLeast <= wMax N31 / h and wMin N31 / h <= lsMost,

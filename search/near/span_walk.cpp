@@ -39,7 +39,8 @@ void NearSearch<A>::BuildSpanPairs() {
             hi -= hi & 1;
             if (lo > hi) continue;
             spanPairs_.push_back(SpanPair{static_cast<std::uint32_t>(n31), h, static_cast<std::uint32_t>(lo),
-                                          static_cast<std::uint32_t>(hi)});
+                                          static_cast<std::uint32_t>(hi),
+                                          static_cast<long double>(h) / static_cast<long double>(n31)});
         }
     }
     spansBuilt_ = true;
@@ -74,6 +75,20 @@ std::uint32_t NearSearch<A>::NextSpanLs(const SpanPair& s, i64 l, bool up) const
     return 0;
 }
 
+// For speed only: with a bound, the Farey walk meets every fraction of
+// order nHi among the VCOs within it (3 nHi^2 / pi^2 to a unit of VCO /
+// FIN; the run skip passes many, so a wide margin), the merge a few
+// operations for each pair. True when the merge is sure to cost less.
+template <class A>
+bool NearSearch<A>::SpansCheaper() const {
+    if (!haveLimit_) return false;
+    // The VCOs within the bound: [Thi (1 - E), Tlo (1 + E)] / FIN, within the window.
+    const long double from = std::max(wMinL_, (1 - boundL_) / finOverThiL_);
+    const long double to = std::min(wMaxL_, (1 + boundL_) / finOverTloL_);
+    const long double n = static_cast<long double>(nHi_);
+    return to > from && 0.304L * n * n * (to - from) > 64.0L * static_cast<long double>(spanCount_);
+}
+
 // The walk of step 4 for one triple over the pairs' VCOs. Each pair's
 // VCOs FIN x h x l / N31 rise with l, so for each pair the first allowed
 // N2_LS at or above the start and the one before it begin the two sides,
@@ -92,7 +107,8 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     auto below = [](const SpanVco& a, const SpanVco& b) { return a.m * b.n31 < b.m * a.n31; };
     auto above = [](const SpanVco& a, const SpanVco& b) { return a.m * b.n31 > b.m * a.n31; };
     // The next VCO of pair k at or past l on one side, unless it is past
-    // the bound in double.
+    // the bound in double. The sides are made heaps once all pairs are in.
+    bool heaped = false;
     auto offer = [&](std::vector<SpanVco>& side, bool up, std::uint32_t k, i64 l) {
         const SpanPair& s = spanPairs_[k];
         const std::uint32_t ls = NextSpanLs(s, l, up);
@@ -100,6 +116,7 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
         const u64 m = u64{s.h} * ls;
         if (haveLimit_ && PastLimitInDouble(static_cast<double>(m) / static_cast<double>(s.n31))) return;
         side.push_back(SpanVco{m, s.n31, ls, k});
+        if (!heaped) return;
         if (up) {
             std::push_heap(side.begin(), side.end(), above);
         } else {
@@ -110,18 +127,23 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
         const SpanPair& s = spanPairs_[k];
         // u: the least even N2_LS with FIN h u / N31 at or above the start.
         // (The guess in double: a long double's conversion to an integer
-        // sets the x87 control word twice, dearer than the rest.)
-        const long double h = s.h, n31 = s.n31;
+        // sets the x87 control word twice, dearer than the rest.) The
+        // pair's step h / N31 is within 2^-64 of the truth, relatively,
+        // and so is each VCO / FIN formed from it, far inside the margin
+        // of ClearlyAround.
         i64 u = static_cast<i64>(std::ceil(static_cast<double>(r) * s.n31 / s.h));
         if (u < 2) u = 2;
         u += u & 1;
-        if (!ClearlyAround(r, h * static_cast<long double>(u - 2) / n31, h * static_cast<long double>(u) / n31)) {
+        if (!ClearlyAround(r, s.step * static_cast<long double>(u - 2), s.step * static_cast<long double>(u))) {
             while (u > 2 && AtOrAboveStart(static_cast<i64>(s.h) * (u - 2), s.n31)) u -= 2;
             while (!AtOrAboveStart(static_cast<i64>(s.h) * u, s.n31)) u += 2;
         }
         offer(high, true, k, u);
         offer(low, false, k, u - 2);
     }
+    std::make_heap(high.begin(), high.end(), above);
+    std::make_heap(low.begin(), low.end(), below);
+    heaped = true;
 
     auto errorOf = [&](const SpanVco& v) { return ErrorAt(static_cast<i64>(v.m), v.n31); };
     Err gLo, gHi;
@@ -168,6 +190,7 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 #define GPSDO_NEAR_SPAN_WALK(A)                                                                      \
     template bool NearSearch<A>::CountSpanPairs();                                                      \
     template void NearSearch<A>::BuildSpanPairs();                                                      \
+    template bool NearSearch<A>::SpansCheaper() const;                                                  \
     template std::uint32_t NearSearch<A>::NextSpanLs(const SpanPair&, i64, bool) const;                 \
     template void NearSearch<A>::WalkSpans(std::uint32_t, std::uint32_t, std::uint32_t, long double);
 GPSDO_NEAR_SPAN_WALK(FixedArithmetic)

@@ -149,6 +149,10 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     long double r = 0;
     haveLimit_ = false;
     if (quickUsable_ && BeyondInLongDouble(n1, nc1, nc2, r)) return false;
+    if (spanWalk_ && !forceSpans_ && SpansCheaper()) {
+        WalkSpans(n1, nc1, nc2, r);
+        return true;
+    }
     if (scanN31_) {
         WalkVcoList(n1, nc1, nc2, r);
         return true;
@@ -183,6 +187,13 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     Cursor lower{FareyStep{a, b, c, d}, false, {}};
     Cursor upper{FareyStep{c, d, a, b}, false, {}};
     fareySteps_ = 0;
+    if (spanWalk_) {
+        // A few fractions for each pair, and fewer without a bound, where
+        // the walk goes on until `count` plans are kept: past that, the
+        // merge costs less.
+        const u64 pairs = static_cast<u64>(spanCount_);
+        fareyBudget_ = forceSpans_ ? 0 : haveLimit_ ? 4 * pairs + 64 : 2 * pairs + 64;
+    }
     Load(lower);
     Load(upper);
     while (lower.alive || upper.alive) {
