@@ -327,6 +327,9 @@ bool NearSearch<A>::Prepare() {
     inputLimited_ = limits_ != nullptr &&
                     !(limits_->N31.Free() && limits_->N2_HS.Free() && limits_->N2_LS.Free());
     if (inputLimited_) scanN31_ = FewAllowedSettings(scanN31_ ? 1 << 18 : 1 << 16);
+    // With a few pairs (N31, N2_HS) alone (N31 fixed, say), step 6' costs
+    // each triple a few operations, less than the list costs to sort.
+    if (inputLimited_ && scanN31_ && SpanPairsAtMost(256)) scanN31_ = false;
     // The window narrowed to the VCOs that have an input setting: the
     // lowest and the highest of them (FindEdgeVco). Every plan has its
     // VCO between the two, so every step below holds for the narrower

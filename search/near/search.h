@@ -400,6 +400,7 @@ private:
 
     // ---- step 6' (span_walk.cpp) --------------------------------------------------
     bool CountSpanPairs();
+    bool SpanPairsAtMost(i64 most);
     void BuildSpanPairs();
     bool SpansCheaper() const;
     std::uint32_t NextSpanLs(const SpanPair& s, i64 l, bool up) const;
@@ -443,15 +444,6 @@ private:
     std::uint64_t complementVersion_ = ~std::uint64_t{0};
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
-    bool spanWalk_ = false;    // step 6' may be taken (its pairs are few)
-    bool forceSpans_ = false;  // and is, for every triple (SearchRanges::spanWalk)
-    i64 spanCount_ = 0;         // the pairs, at most (CountSpanPairs)
-    bool spansBuilt_ = false;   // spanPairs_ made (BuildSpanPairs)
-    u64 fareySteps_ = 0;        // fractions the Farey walk of this triple has met
-    u64 fareyBudget_ = ~u64{0};  // how many it meets before step 6' takes over
-    std::vector<SpanPair> spanPairs_;
-    std::vector<SpanVco> spanLow_, spanHigh_;  // the two sides of its walk, as heaps
-    std::vector<ListedVco> spanRun_;           // one VCO's settings, in ranking order
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
     bool FewAllowedSettings(double few) const;
     // The N31 from nLo_ to nHi_ that can give N2_HS = h an N2_LS from
@@ -533,6 +525,16 @@ private:
     int shift64_ = 0;                    // see UseTerms; 0 when the bracket needs 128 bits
     long double shiftScale64_ = 1;       // 2^shift64_
     std::vector<Rational> leastMiss_;    // by 2 N1_HS (F1) and 2 N1_HS + 1 (F2): LeastMiss
+    // Step 6'.
+    bool spanWalk_ = false;    // step 6' may be taken (its pairs are few)
+    bool forceSpans_ = false;  // and is, for every triple (SearchRanges::spanWalk)
+    i64 spanCount_ = 0;         // the pairs, at most (CountSpanPairs)
+    bool spansBuilt_ = false;   // spanPairs_ made (BuildSpanPairs)
+    u64 fareySteps_ = 0;        // fractions the Farey walk of this triple has met
+    u64 fareyBudget_ = ~u64{0};  // how many it meets before step 6' takes over
+    std::vector<SpanPair> spanPairs_;
+    std::vector<SpanVco> spanLow_, spanHigh_;  // the two sides of its walk, as heaps
+    std::vector<ListedVco> spanRun_;           // one VCO's settings, in ranking order
 };
 
 }  // namespace search::near

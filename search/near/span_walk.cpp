@@ -15,14 +15,19 @@ namespace search::near {
 template <class A>
 bool NearSearch<A>::CountSpanPairs() {
     constexpr i64 kFewPairs = 1 << 13;
+    return SpanPairsAtMost(kFewPairs);
+}
+
+// The same for any bound: spanCount_ gets the count.
+template <class A>
+bool NearSearch<A>::SpanPairsAtMost(i64 most) {
     const N31Spans spans = SpansOfN31();
     i64 total = 0;
     for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
         if (spans.of[h].first <= spans.of[h].second) total += spans.of[h].second - spans.of[h].first + 1;
     }
-    if (total > kFewPairs) return false;
     spanCount_ = total;
-    return true;
+    return total <= most;
 }
 
 // Every pair of N31Spans whose N2_LS can put the VCO in the window within
@@ -189,6 +194,7 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 
 #define GPSDO_NEAR_SPAN_WALK(A)                                                                      \
     template bool NearSearch<A>::CountSpanPairs();                                                      \
+    template bool NearSearch<A>::SpanPairsAtMost(i64);                                                  \
     template void NearSearch<A>::BuildSpanPairs();                                                      \
     template bool NearSearch<A>::SpansCheaper() const;                                                  \
     template std::uint32_t NearSearch<A>::NextSpanLs(const SpanPair&, i64, bool) const;                 \

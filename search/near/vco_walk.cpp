@@ -188,9 +188,10 @@ bool NearSearch<A>::SearchVco(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     Cursor upper{FareyStep{c, d, a, b}, false, {}};
     fareySteps_ = 0;
     if (spanWalk_) {
-        // A few fractions for each pair, and fewer without a bound, where
-        // the walk goes on until `count` plans are kept: past that, the
-        // merge costs less.
+        // A few fractions with a setting for each pair (the walk counts
+        // those it offers; without a bound, where it goes on until `count`
+        // plans are kept, every one), fewer without a bound: past that,
+        // the merge costs less. (A wide bound goes to it at once.)
         const u64 pairs = static_cast<u64>(spanCount_);
         fareyBudget_ = forceSpans_ ? 0 : haveLimit_ ? 4 * pairs + 64 : 2 * pairs + 64;
     }
@@ -243,8 +244,6 @@ inline void NearSearch<A>::Load(Cursor& c) {
         }
         if (!HasSetting(c.s.p, c.s.q)) {
             Advance(c.s, run_);
-            // Over the budget, the caller hands the triple to step 6'.
-            if (++fareySteps_ > fareyBudget_) return;
             continue;
         }
         c.g = ErrorAt(c.s.p, c.s.q);
