@@ -312,22 +312,37 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
     // the test at the end drops it, and it is never the best of those
     // inside), so the best and the answer are the same.
     const N31Spans spans = SpansOfN31();
+    // The edge's N2_LS, w N31 / h rounded inward, at most N2LsMax + 1: in
+    // 128 bits where w's terms are below 2^60 (the products stay below
+    // 2^84), which spares an allocation for each pair; else exactly.
+    const u64 mostLs = r_.N2LsMax;
+    const bool narrow = Below2To(Num(w), 60) && Below2To(Den(w), 60);
+    const u128 wn = narrow ? U128Of(Num(w)) : 0, wd = narrow ? U128Of(Den(w)) : 1;
+    auto edgeLs = [&](i64 n31, std::uint32_t h) -> u64 {
+        if (narrow) {
+            const u128 t = wn * static_cast<u64>(n31), den = wd * h;
+            u128 l = t / den;
+            if (below && l * den != t) ++l;
+            return l > mostLs ? mostLs + 1 : static_cast<u64>(l);
+        }
+        const Integer t = Num(w) * Integer(static_cast<u64>(n31)), den = Den(w) * Integer(u64{h});
+        const Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
+        return l > most ? mostLs + 1 : ToU64(l);
+    };
     for (i64 n31 = spans.first; n31 <= spans.last; ++n31) {
         if (limits_ != nullptr && !limits_->N31.Allows(static_cast<std::uint32_t>(n31))) continue;
-        const Integer t = Num(w) * Integer(static_cast<u64>(n31));
         for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
             if (!spans.Within(n31, h)) continue;
             if (limits_ != nullptr && !limits_->N2_HS.Allows(h)) continue;
-            const Integer den = Den(w) * Integer(u64{h});
-            Integer l = below ? CeilDiv(t, den) : FloorDiv(t, den);
+            u64 l = edgeLs(n31, h);
             if (below) {
                 if (l < 2) l = 2;
-                if (l > most) continue;
+                if (l > mostLs) continue;
             } else {
-                if (l > most) l = most;
+                if (l > mostLs) l = mostLs;
                 if (l < 2) continue;
             }
-            u64 even = ToU64(l);
+            u64 even = l;
             if (even % 2 != 0) even = below ? even + 1 : even - 1;
             even = allowedLs(even);
             if (even < 2 || even > r_.N2LsMax) continue;
