@@ -101,7 +101,7 @@ private:
     // (over FIN).
     struct SpanPair {
         std::uint32_t n31, h, lo, hi;
-        long double step;  // h / N31
+        double step;  // h / N31, within 2^-53 of it
     };
     struct SpanVco {
         u64 m;  // N2_HS x N2_LS

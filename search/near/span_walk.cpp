@@ -45,7 +45,7 @@ void NearSearch<A>::BuildSpanPairs() {
             if (lo > hi) continue;
             spanPairs_.push_back(SpanPair{static_cast<std::uint32_t>(n31), h, static_cast<std::uint32_t>(lo),
                                           static_cast<std::uint32_t>(hi),
-                                          static_cast<long double>(h) / static_cast<long double>(n31)});
+                                          static_cast<double>(h) / static_cast<double>(n31)});
         }
     }
     spansBuilt_ = true;
@@ -133,13 +133,14 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
         // u: the least even N2_LS with FIN h u / N31 at or above the start.
         // (The guess in double: a long double's conversion to an integer
         // sets the x87 control word twice, dearer than the rest.) The
-        // pair's step h / N31 is within 2^-64 of the truth, relatively,
-        // and so is each VCO / FIN formed from it, far inside the margin
-        // of ClearlyAround.
+        // pair's step h / N31 is within 2^-53 of the truth, relatively,
+        // and each VCO / FIN formed from it within 2^-52, inside the
+        // margin of 1e-15 of ClearlyAround.
         i64 u = static_cast<i64>(std::ceil(static_cast<double>(r) * s.n31 / s.h));
         if (u < 2) u = 2;
         u += u & 1;
-        if (!ClearlyAround(r, s.step * static_cast<long double>(u - 2), s.step * static_cast<long double>(u))) {
+        const long double step = s.step;
+        if (!ClearlyAround(r, step * static_cast<long double>(u - 2), step * static_cast<long double>(u))) {
             while (u > 2 && AtOrAboveStart(static_cast<i64>(s.h) * (u - 2), s.n31)) u -= 2;
             while (!AtOrAboveStart(static_cast<i64>(s.h) * u, s.n31)) u += 2;
         }
