@@ -283,29 +283,8 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
     const Integer most(u64{r_.N2LsMax});
     // Under limits, only the settings they allow: the edges are then those
     // of the plans the search may offer, and the window no wider.
-    const DividerLimit* n2Ls = limits_ != nullptr ? &limits_->N2_LS : nullptr;
-    auto allowedLs = [&](u64 even) -> u64 {  // 0 when none in that direction
-        if (n2Ls == nullptr) return even;
-        if (n2Ls->only.empty()) {
-            if (below) {
-                if (even < n2Ls->lo) even = n2Ls->lo + (n2Ls->lo % 2);
-                return even <= n2Ls->hi ? even : 0;
-            }
-            if (even > n2Ls->hi) even = n2Ls->hi - (n2Ls->hi % 2);
-            return even >= n2Ls->lo && even >= 2 ? even : 0;
-        }
-        const auto& only = n2Ls->only;
-        if (below) {
-            for (auto it = std::lower_bound(only.begin(), only.end(), even); it != only.end(); ++it)
-                if (*it % 2 == 0 && n2Ls->Allows(*it)) return *it;
-            return 0;
-        }
-        for (auto it = std::upper_bound(only.begin(), only.end(), even); it != only.begin();) {
-            --it;
-            if (*it % 2 == 0 && *it >= 2 && n2Ls->Allows(*it)) return *it;
-        }
-        return 0;
-    };
+    const std::uint32_t lsLo = std::max<std::uint32_t>(2, limits_ != nullptr ? limits_->N2_LS.lo : 0);
+    const std::uint32_t lsHi = std::min(r_.N2LsMax, limits_ != nullptr ? limits_->N2_LS.hi : r_.N2LsMax);
     // Only the N31 of N31Spans: from any other, each N2_LS left puts the
     // VCO outside the window (N2_LS below the least allowed, or above
     // N2LsMax, where it is dropped here, or else past the far edge, where
@@ -342,10 +321,8 @@ bool NearSearch<A>::ScanEdgeVco(bool below, Rational& vco) const {
                 if (l > mostLs) l = mostLs;
                 if (l < 2) continue;
             }
-            u64 even = l;
-            if (even % 2 != 0) even = below ? even + 1 : even - 1;
-            even = allowedLs(even);
-            if (even < 2 || even > r_.N2LsMax) continue;
+            const u64 even = NextLs(static_cast<i64>(l), lsLo, lsHi, below);
+            if (even == 0) continue;
             const u64 m = u64{h} * even;
             const bool better = !found || (below ? u128(m) * bestN < u128(bestM) * u64(n31)
                                                  : u128(m) * bestN > u128(bestM) * u64(n31));

@@ -403,7 +403,7 @@ private:
     bool SpanPairsAtMost(i64 most);
     void BuildSpanPairs();
     bool SpansCheaper() const;
-    std::uint32_t NextSpanLs(const SpanPair& s, i64 l, bool up) const;
+    std::uint32_t NextLs(i64 l, std::uint32_t lo, std::uint32_t hi, bool up) const;
     void WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t nc2, long double r);
 
     // ---- step 7 (edge_search.cpp) -------------------------------------------------

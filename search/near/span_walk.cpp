@@ -51,30 +51,30 @@ void NearSearch<A>::BuildSpanPairs() {
     spansBuilt_ = true;
 }
 
-// The first N2_LS of the pair from l on, up or down, that the limits
-// allow: even, from its lo to its hi; 0 when there is none.
+// The first N2_LS from l on, up or down, that the limits allow: even,
+// from lo to hi; 0 when there is none.
 template <class A>
-std::uint32_t NearSearch<A>::NextSpanLs(const SpanPair& s, i64 l, bool up) const {
+std::uint32_t NearSearch<A>::NextLs(i64 l, std::uint32_t lo, std::uint32_t hi, bool up) const {
     const DividerLimit* ls = limits_ != nullptr && !limits_->N2_LS.only.empty() ? &limits_->N2_LS : nullptr;
     if (up) {
-        if (l < s.lo) l = s.lo;
+        if (l < lo) l = lo;
         l += l & 1;
-        if (l > s.hi) return 0;
+        if (l > hi) return 0;
         if (ls == nullptr) return static_cast<std::uint32_t>(l);
         for (auto it = std::lower_bound(ls->only.begin(), ls->only.end(), static_cast<std::uint32_t>(l));
-             it != ls->only.end() && *it <= s.hi; ++it) {
+             it != ls->only.end() && *it <= hi; ++it) {
             if (*it % 2 == 0) return *it;
         }
         return 0;
     }
-    if (l > s.hi) l = s.hi;
+    if (l > hi) l = hi;
     l -= l & 1;
-    if (l < s.lo) return 0;
+    if (l < lo) return 0;
     if (ls == nullptr) return static_cast<std::uint32_t>(l);
     for (auto it = std::upper_bound(ls->only.begin(), ls->only.end(), static_cast<std::uint32_t>(l));
          it != ls->only.begin();) {
         --it;
-        if (*it < s.lo) return 0;
+        if (*it < lo) return 0;
         if (*it % 2 == 0) return *it;
     }
     return 0;
@@ -116,7 +116,7 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     bool heaped = false;
     auto offer = [&](std::vector<SpanVco>& side, bool up, std::uint32_t k, i64 l) {
         const SpanPair& s = spanPairs_[k];
-        const std::uint32_t ls = NextSpanLs(s, l, up);
+        const std::uint32_t ls = NextLs(l, s.lo, s.hi, up);
         if (ls == 0) return;
         const u64 m = u64{s.h} * ls;
         if (haveLimit_ && PastLimitInDouble(static_cast<double>(m) / static_cast<double>(s.n31))) return;
@@ -198,7 +198,7 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
     template bool NearSearch<A>::SpanPairsAtMost(i64);                                                  \
     template void NearSearch<A>::BuildSpanPairs();                                                      \
     template bool NearSearch<A>::SpansCheaper() const;                                                  \
-    template std::uint32_t NearSearch<A>::NextSpanLs(const SpanPair&, i64, bool) const;                 \
+    template std::uint32_t NearSearch<A>::NextLs(i64, std::uint32_t, std::uint32_t, bool) const;        \
     template void NearSearch<A>::WalkSpans(std::uint32_t, std::uint32_t, std::uint32_t, long double);
 GPSDO_NEAR_SPAN_WALK(FixedArithmetic)
 GPSDO_NEAR_SPAN_WALK(ExactArithmetic)
