@@ -326,10 +326,14 @@ bool NearSearch<A>::Prepare() {
     // Farey walk, and step 6' with it, take the rest.
     inputLimited_ = limits_ != nullptr &&
                     !(limits_->N31.Free() && limits_->N2_HS.Free() && limits_->N2_LS.Free());
-    if (inputLimited_) scanN31_ = FewAllowedSettings(scanN31_ ? 1 << 18 : 1 << 16);
-    // With a few pairs (N31, N2_HS) alone (N31 fixed, say), step 6' costs
-    // each triple a few operations, less than the list costs to sort.
-    if (inputLimited_ && scanN31_ && SpanPairsAtMost(256)) scanN31_ = false;
+    // With a few pairs (N31, N2_HS) alone (N31 fixed, say) and a long
+    // list, step 6' costs each triple a few operations, less than the
+    // list costs to sort.
+    if (inputLimited_) {
+        const bool fewN31 = scanN31_;
+        scanN31_ = FewAllowedSettings(1 << 16);
+        if (!scanN31_ && fewN31) scanN31_ = FewAllowedSettings(1 << 18) && !SpanPairsAtMost(256);
+    }
     // The window narrowed to the VCOs that have an input setting: the
     // lowest and the highest of them (FindEdgeVco). Every plan has its
     // VCO between the two, so every step below holds for the narrower
