@@ -334,5 +334,32 @@ TEST(PlanLimits, NearestAfterTheExactPlansOnTheChipsRanges) {
     }
 }
 
+// Few N31 with tens of millions of settings between them (a bound from
+// below on N2_LS, or a narrow N31 range with a VCO band), on the chip's
+// ranges: searched, where they once were refused as too wide, and the
+// same list whichever walk a triple takes.
+TEST(PlanLimits, FewN31WithManySettingsAreSearched) {
+    PlanLimits highLs;  // N2_HS 4 alone, N31 52,540 to 57,142
+    highLs.N2_LS = AtLeast(651'510);
+    highLs.f3Max = Rational(Integer(1'761'783u));
+    PlanLimits fewN31;  // 823 N31, each with thousands of N2_LS
+    fewN31.N31 = Between(30'602, 31'425);
+    fewN31.vcoMin = Rational(Integer(4'950'800'000u));
+    const Rational F1 = Hz("156250000"), F2 = MHz("100"), FIN = Hz("114285000");
+    for (const PlanLimits& limits : {highLs, fewN31}) {
+        const std::vector<NearPlan> got = FindNearestPlans(F1, F2, FIN, 10, std::nullopt, limits);
+        SearchRanges pairs;
+        pairs.spanWalk = true;
+        const std::vector<NearPlan> overPairs = FindNearestPlansWithin(F1, F2, FIN, 10, std::nullopt, pairs, limits);
+        ASSERT_EQ(got.size(), 10u);
+        ASSERT_EQ(overPairs.size(), got.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            EXPECT_TRUE(Same(got[i].plan, overPairs[i].plan)) << i << ": " << Show(got[i].plan);
+            EXPECT_TRUE(limits.Allows(got[i].plan, FIN)) << Show(got[i].plan);
+            if (i > 0) EXPECT_LE(got[i - 1].error, got[i].error);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace search
