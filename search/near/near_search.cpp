@@ -331,8 +331,8 @@ bool NearSearch<A>::Prepare() {
     // list costs to sort.
     if (inputLimited_) {
         const bool fewN31 = scanN31_;
-        scanN31_ = FewAllowedSettings(1 << 16);
-        if (!scanN31_ && fewN31) scanN31_ = FewAllowedSettings(1 << 18) && !SpanPairsAtMost(256);
+        const double allowed = AllowedSettingsUpTo(fewN31 ? 1 << 18 : 1 << 16);
+        scanN31_ = allowed <= 1 << 16 || (fewN31 && allowed <= 1 << 18 && !SpanPairsAtMost(256));
     }
     // The window narrowed to the VCOs that have an input setting: the
     // lowest and the highest of them (FindEdgeVco). Every plan has its
@@ -439,12 +439,13 @@ void NearSearch<A>::UseTerms(const Terms<A>& t) {
 }
 
 // About how many input settings the limits allow in the window, counted
-// in double (it only chooses the way of step 6): at most `few`.
+// in double (it only chooses the way of step 6) until the count passes
+// `most`.
 // For each N2_HS only the N31 whose window of N2_LS meets the N2_LS the
 // limits leave are visited: lsLeast <= wMax N31 / h and wMin N31 / h <=
 // lsMost (a narrow N2_LS leaves a few hundred of the 2^19).
 template <class A>
-bool NearSearch<A>::FewAllowedSettings(double few) const {
+double NearSearch<A>::AllowedSettingsUpTo(double most) const {
     const long double wMin = LongOf(r_.vcoMin / FIN_), wMax = LongOf(r_.vcoMax / FIN_);
     const DividerLimit& ls = limits_->N2_LS;
     const i64 lsLeast = std::max<i64>(2, ls.Least());
@@ -465,7 +466,7 @@ bool NearSearch<A>::FewAllowedSettings(double few) const {
             const auto last = std::upper_bound(ls.only.begin(), ls.only.end(), static_cast<std::uint32_t>(hi));
             total += static_cast<double>(last - first);
         }
-        return total <= few;
+        return total <= most;
     };
     const DividerLimit& n = limits_->N31;
     for (std::uint32_t h = r_.HsMin; h <= r_.HsMax; ++h) {
@@ -474,16 +475,16 @@ bool NearSearch<A>::FewAllowedSettings(double few) const {
         perMax = static_cast<double>(wMax / h * (1 + 1e-15L));
         if (!n.only.empty()) {
             for (std::uint32_t v : n.only)
-                if (v >= nLo_ && v <= nHi_ && !count(v)) return false;
+                if (v >= nLo_ && v <= nHi_ && !count(v)) return total;
             continue;
         }
         // The N31 outside these have lo > hi in `count`.
         i64 first = 0, last = -1;
         N31Span(wMin, wMax, h, lsLeast, lsMost, first, last);
         for (i64 n31 = first; n31 <= last; ++n31)
-            if (!count(n31)) return false;
+            if (!count(n31)) return total;
     }
-    return true;
+    return total;
 }
 
 template <class A>
@@ -495,7 +496,7 @@ std::vector<NearPlan> NearSearch<A>::Run() {
         // allow): there is no plan at all, near or far.
         if (vcos_.empty()) return {};
     }
-    if (spanWalk_ && !CountSpanPairs()) spanWalk_ = forceSpans_ = false;
+    if (spanWalk_ && !SpanPairsAtMost(kFewPairs)) spanWalk_ = forceSpans_ = false;
 
     // N1_HS in the order of the least error each can have, so that the
     // bound falls early; then the two passes (see Pass).

@@ -352,12 +352,17 @@ private:
     // limit; the limit follows the list as it changes.
     bool PastLimitInDouble(double x) {
         if (limitVersion_ != kept_.Version() && WorstKept() != nullptr && BoundLong()) {
-            limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
-            limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+            SetLimits();
             limitVersion_ = kept_.Version();
         }
         const double above = x * finOverTloD_ - 1, below = 1 - x * finOverThiD_;
         return (above > below ? above : below) > limitD_;
+    }
+    // The limits of the long double and double tests, from boundL_: the
+    // bound widened by a margin no rounding reaches.
+    void SetLimits() {
+        limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
+        limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
     }
     bool NeighboursBeyond(long double low, long double high) const {
         if (!haveLimit_) return false;
@@ -399,7 +404,6 @@ private:
     void LsWithin(i64 n31, std::uint32_t h, u128& lo, u128& hi) const;
 
     // ---- step 6' (span_walk.cpp) --------------------------------------------------
-    bool CountSpanPairs();
     bool SpanPairsAtMost(i64 most);
     void BuildSpanPairs();
     bool SpansCheaper() const;
@@ -445,7 +449,7 @@ private:
     bool quickUsable_ = false;
     bool scanN31_ = false;  // step 6
     bool inputLimited_ = false;  // limits on N31, N2_HS or N2_LS
-    bool FewAllowedSettings(double few) const;
+    double AllowedSettingsUpTo(double most) const;
     // The N31 from nLo_ to nHi_ that can give N2_HS = h an N2_LS from
     // lsLeast to lsMost with FIN x h x N2_LS / N31 from wMin to wMax
     // (times FIN): lsLeast <= wMax N31 / h and wMin N31 / h <= lsMost,
@@ -528,7 +532,8 @@ private:
     // Step 6'.
     bool spanWalk_ = false;    // step 6' may be taken (its pairs are few)
     bool forceSpans_ = false;  // and is, for every triple (SearchRanges::spanWalk)
-    i64 spanCount_ = 0;         // the pairs, at most (CountSpanPairs)
+    static constexpr i64 kFewPairs = 1 << 13;  // at most this many pairs for step 6'
+    i64 spanCount_ = 0;         // the pairs, at most (SpanPairsAtMost)
     bool spansBuilt_ = false;   // spanPairs_ made (BuildSpanPairs)
     u64 fareySteps_ = 0;        // fractions the Farey walk of this triple has met
     u64 fareyBudget_ = ~u64{0};  // how many it meets before step 6' takes over

@@ -9,16 +9,9 @@
 
 namespace search::near {
 
-// Whether the pairs (N31, N2_HS) of N31Spans are few, at most kFewPairs:
-// counted from the spans alone, before any pair is visited, so that a long
-// range costs nothing. False when they are many.
-template <class A>
-bool NearSearch<A>::CountSpanPairs() {
-    constexpr i64 kFewPairs = 1 << 13;
-    return SpanPairsAtMost(kFewPairs);
-}
-
-// The same for any bound: spanCount_ gets the count.
+// Whether the pairs (N31, N2_HS) of N31Spans are at most `most`: counted
+// from the spans alone, before any pair is visited, so that a long range
+// costs nothing. spanCount_ gets the count.
 template <class A>
 bool NearSearch<A>::SpanPairsAtMost(i64 most) {
     const N31Spans spans = SpansOfN31();
@@ -194,7 +187,6 @@ void NearSearch<A>::WalkSpans(std::uint32_t n1, std::uint32_t nc1, std::uint32_t
 }
 
 #define GPSDO_NEAR_SPAN_WALK(A)                                                                      \
-    template bool NearSearch<A>::CountSpanPairs();                                                      \
     template bool NearSearch<A>::SpanPairsAtMost(i64);                                                  \
     template void NearSearch<A>::BuildSpanPairs();                                                      \
     template bool NearSearch<A>::SpansCheaper() const;                                                  \

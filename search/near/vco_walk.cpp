@@ -72,8 +72,7 @@ inline bool NearSearch<A>::BeyondInLongDouble(std::uint32_t n1, std::uint32_t nc
     finOverThiL_ = FINl_ / thi;
     haveLimit_ = BoundLong();
     if (!haveLimit_) return false;
-    limitL_ = boundL_ * (1 + 1e-12L) + 1e-16L;
-    limitD_ = static_cast<double>(boundL_) * (1 + 1e-9) + 1e-12;
+    SetLimits();
     finOverTloD_ = static_cast<double>(finOverTloL_);
     finOverThiD_ = static_cast<double>(finOverThiL_);
     limitVersion_ = WorstKept() != nullptr ? kept_.Version() : ~std::uint64_t{0};
