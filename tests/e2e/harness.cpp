@@ -53,6 +53,25 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// A process's /proc/<pid>/stat line, or "" once the process is gone. Read
+// with read(2): a process that ends between the open and the read fails the
+// read with ESRCH, which a file stream would throw as an exception.
+std::string ProcessStat(const std::string& pid) {
+    int fd = open(("/proc/" + pid + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char buffer[1024];
+    for (;;) {
+        ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) text.clear();
+        if (got <= 0) break;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    close(fd);
+    return text;
+}
+
 int ColorNumber(const VTermColor& color, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color)) {
         return kDefaultColor;
@@ -496,8 +515,7 @@ bool Session::WaitForBackedUpOutput(int timeoutMs) {
         // running: it waits for the terminal to take more.
         steady = waiting > 0 && waiting == previous && !Stopped() ? steady + 1 : 0;
         if (steady >= 5) {
-            std::ifstream stat("/proc/" + std::to_string(programPid_) + "/stat");
-            std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            std::string text = ProcessStat(std::to_string(programPid_));
             size_t close = text.rfind(')');
             if (close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'S') return true;
         }
@@ -571,8 +589,7 @@ bool Session::SessionHasProcesses() const {
     bool found = false;
     while (dirent* entry = readdir(proc)) {
         if (entry->d_name[0] < '1' || entry->d_name[0] > '9') continue;
-        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        std::string text = ProcessStat(entry->d_name);
         // After the command's name: state, parent, group, session.
         size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
@@ -639,8 +656,7 @@ void Session::SendSignal(int signal) {
 
 bool Session::Stopped() const {
     if (programPid_ <= 0 || status_) return false;
-    std::ifstream stat("/proc/" + std::to_string(programPid_) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    std::string text = ProcessStat(std::to_string(programPid_));
     size_t close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return false;
     char state = text[close + 2];
