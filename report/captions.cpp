@@ -2,6 +2,7 @@
 
 #include "report/numbers.h"
 #include "report/plan_report.h"
+#include "report/where.h"
 
 namespace report {
 
@@ -34,6 +35,8 @@ std::string NearPlansCaption(const PlanReport& r) {
     const PlanRequest& q = r.request;
     if (r.near.empty()) {
         if (q.maxError) return "No plan within " + q.maxErrorPpb + " ppb.";
+        // The limits, not the reference, leave nothing.
+        if (!q.where.empty()) return "No plan at all meets --where " + WhereText(q.where) + ".";
         return "No plan at all: no setting of the dividers is within the chip's ranges from this reference.";
     }
     const std::string within = q.maxError ? " within " + q.maxErrorPpb + " ppb" : "";

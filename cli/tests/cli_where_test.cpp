@@ -160,6 +160,17 @@ TEST(Where, NoExactPlanMeetsThemThenTheNearestThatDo) {
                        "the CSV lists the nearest plans\n");
 }
 
+// Limits that leave no plan at all say so, rather than blame the reference.
+TEST(Where, LimitsThatLeaveNoPlanAtAllSaySo) {
+    const cli_test::Result r =
+        Program({"plan", "10MHz", "125MHz", "10MHz", "--where", "N31=1", "--where", "N2_HS=4", "--where", "N2_LS=2"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 8u) << r.out;
+    EXPECT_EQ(lines[5], "No exact plan meets --where N31=1 N2_HS=4 N2_LS=2.");
+    EXPECT_EQ(lines[7], "No plan at all meets --where N31=1 N2_HS=4 N2_LS=2.");
+}
+
 TEST(Where, TheRegisterTextNamesTheConstraints) {
     const cli_test::Result r =
         Program({"plan", "10", "125", "10", "--registers", "--where", "NC1_LS=2..", "--where", "vco=..5.3GHz"});
